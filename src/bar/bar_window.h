@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/form.h"
+
+#include <QTime>
+#include <QTimer>
+
+#include <array>
+
+class Program;
+
+// The bar across the top of the screen: artwork, title zones with their highlights, the
+// clock, and the gaze eyes.
+class Form1 : public Form {
+    Q_OBJECT
+public:
+    explicit Form1(Program& program);
+    ~Form1() override;
+
+    static QString clockText(const QTime& time);
+
+    // Timer1's tick: the clock, then the eyes while they are shown.
+    void Timer1_Timer();
+
+    void toggleEyes();
+    bool eyesShown() const;
+
+    QTimer Timer1;
+    Line* Line2;
+    Line* Line1;
+    Image* Image9;
+    std::array<Image*, 10> Image8{};
+    Label* Label9;
+    Image* Image7;
+    Label* Label8;
+    Image* Image6;
+    Label* Label7;
+    Image* Image5;
+    Label* Label6;
+    Image* Image4;
+    Image* Image3;
+    Label* Label4;
+    Label* Label2;
+    Label* Label1;
+    Label* Label5;
+    Label* Label3;
+    Image* Image1;
+    Image* Image2;
+
+protected:
+    void load() override;
+
+private:
+    void createControls();
+    Label* zone(int left, int top, int width, int height);
+    Image* highlight(const char* picture, int left, int width);
+    void connectZones();
+    void hideHighlights(std::initializer_list<Image*> which);
+    void updateGaze();
+
+    Program& m_program;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/form.h"
+
+class Program;
+class QAction;
+class QMenu;
+class TrayIcon;
+
+// Decodes a tray mouse message from the X position it arrives in: the message number times
+// the screen's twips per pixel.
+int trayMessageNumber(double x, double twipsPerPixelX);
+
+// The resident window: never shown; owns the tray icon and the resident menu.
+class Form7 : public Form {
+    Q_OBJECT
+public:
+    explicit Form7(Program& program);
+    ~Form7() override;
+
+    QMenu* Task_Tenmado() const { return m_menu; }
+    QAction* Task_MAE() const { return m_mae; }
+    QAction* Task_NOM() const { return m_nom; }
+    QAction* Task_R() const { return m_launcher; }
+    QAction* TaskEYE() const { return m_eyes; }
+    QAction* Task_HELP() const { return m_help; }
+    QAction* Task_END() const { return m_end; }
+    const TrayIcon& trayIcon() const { return *m_tray; }
+
+    void removeTrayIcon();
+    // A mouse message from the tray icon, delivered as the window's MouseMove.
+    void Form_MouseMove(int button, int shift, double x, double y);
+
+protected:
+    void load() override;
+
+private:
+    void buildMenu();
+    void Task_MAE_Click();
+    void Task_NOM_Click();
+    void Task_R_Click();
+    void TaskEYE_Click();
+    void Task_HELP_Click();
+    void setBarTopmost(bool topmost);
+
+    Program& m_program;
+    TrayIcon* m_tray;
+    QMenu* m_menu = nullptr;
+    QAction* m_mae = nullptr;
+    QAction* m_nom = nullptr;
+    QAction* m_launcher = nullptr;
+    QAction* m_eyes = nullptr;
+    QAction* m_help = nullptr;
+    QAction* m_end = nullptr;
+};

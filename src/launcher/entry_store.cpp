@@ -1,0 +1,15 @@
+#include "launcher/entry_store.h"
+
+#include "platform/profile_file.h"
+
+namespace {
+const QString section = QStringLiteral("EXE");
+}
+
+QString EntryStore::ReadEntry(const QString& key) const {
+    return profile::readString(m_filePath, section, key);
+}
+
+bool EntryStore::WriteEntry(const QString& key, const QString& value, QString* error) {
+    return profile::writeString(m_filePath, section, key, value, error);
+}

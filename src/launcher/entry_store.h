@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The launcher's 25 entries in the profile file, section "EXE": a display title under
+// "Title<n>" and what it launches under "EXE_N<n>". Nothing is kept in memory: every read
+// goes to the file, so an entry edited by hand shows at the next reading.
+class EntryStore {
+public:
+    static constexpr int slots = 25;
+
+    explicit EntryStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+    static QString titleKey(int n) { return QStringLiteral("Title") + QString::number(n); }
+    static QString pathKey(int n) { return QStringLiteral("EXE_N") + QString::number(n); }
+
+    QString filePath() const { return m_filePath; }
+
+    QString ReadEntry(const QString& key) const;
+    // Stores `value` (possibly empty) under `key`. On failure returns false and, when given,
+    // fills `error` with the reason.
+    bool WriteEntry(const QString& key, const QString& value, QString* error = nullptr);
+
+private:
+    QString m_filePath;
+};

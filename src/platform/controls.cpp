@@ -1,0 +1,206 @@
+#include "platform/controls.h"
+
+#include "platform/form.h"
+#include "platform/twips.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+int toTwips(qreal px) {
+    return twips::fromPixels(qRound(px));
+}
+
+} // namespace
+
+Control::Control(QWidget* form) : QWidget(form) {
+    setMouseTracking(true);
+    // Each new control goes under those created before it.
+    lower();
+}
+
+void Control::setTwipsGeometry(int left, int top, int width, int height) {
+    setGeometry(twips::toPixels(left, top, width, height));
+}
+
+void Control::moveTwips(int left, int top) {
+    move(twips::toPixels(left), twips::toPixels(top));
+}
+
+int Control::leftTwips() const {
+    return twips::fromPixels(x());
+}
+int Control::topTwips() const {
+    return twips::fromPixels(y());
+}
+
+void Control::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMoved(mouse::buttons(event->buttons()), mouse::shift(event->modifiers()),
+                    toTwips(event->position().x()), toTwips(event->position().y()));
+}
+
+void Control::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    emit mouseReleased(mouse::button(event->button()), mouse::shift(event->modifiers()),
+                       toTwips(pos.x()), toTwips(pos.y()));
+    if (event->button() == Qt::LeftButton && rect().contains(pos.toPoint()))
+        emit clicked();
+}
+
+Label::Label(QWidget* form) : Control(form) {}
+
+void Label::setCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    update();
+}
+
+void Label::setForeColor(const QColor& color) {
+    if (color == m_foreColor)
+        return;
+    m_foreColor = color;
+    update();
+}
+
+void Label::setBackColor(const QColor& color) {
+    if (color == m_backColor)
+        return;
+    m_backColor = color;
+    if (!m_transparent)
+        update();
+}
+
+void Label::setTransparent(bool transparent) {
+    m_transparent = transparent;
+    update();
+}
+
+void Label::setLabelFont(const QFont& font) {
+    setFont(font);
+    update();
+}
+
+void Label::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+void Label::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_transparent)
+        p.fillRect(rect(), m_backColor.isValid() ? m_backColor : palette().window().color());
+    if (m_caption.isEmpty())
+        return;
+    p.setPen(m_foreColor.isValid() ? m_foreColor : palette().buttonText().color());
+    p.drawText(rect(), int(m_alignment | Qt::AlignTop | Qt::TextWordWrap), m_caption);
+}
+
+Image::Image(QWidget* form) : Control(form) {}
+
+void Image::setPicture(const QPixmap& picture) {
+    if (picture.cacheKey() == m_picture.cacheKey())
+        return;
+    m_picture = picture;
+    if (!picture.isNull())
+        resize(picture.deviceIndependentSize().toSize());
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*) {
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+Line::Line(QWidget* form, const QColor& color, int x1, int y1, int x2, int y2, int width)
+    : QWidget(form), m_color(color), m_x1(x1), m_y1(y1), m_x2(x2), m_y2(y2), m_width(width) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    lower();
+    setPoints(x1, y1, x2, y2);
+}
+
+void Line::setPoints(int x1, int y1, int x2, int y2) {
+    m_x1 = x1;
+    m_y1 = y1;
+    m_x2 = x2;
+    m_y2 = y2;
+    const QPoint a = twips::toPixels(QPoint(x1, y1));
+    const QPoint b = twips::toPixels(QPoint(x2, y2));
+    // The widget covers the line's pixels, widened to the pen on both sides.
+    const int before = (m_width - 1) / 2;
+    const int after = m_width - 1 - before;
+    setGeometry(QRect(a, b).normalized().adjusted(-before, -before, after, after));
+    update();
+}
+
+void Line::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPoint origin = pos();
+    const QPoint a = twips::toPixels(QPoint(m_x1, m_y1)) - origin;
+    const QPoint b = twips::toPixels(QPoint(m_x2, m_y2)) - origin;
+    const int before = (m_width - 1) / 2;
+    const QRect r = QRect(a, b).normalized().adjusted(-before, -before, m_width - 1 - before,
+                                                      m_width - 1 - before);
+    if (a.x() == b.x() || a.y() == b.y()) {
+        p.fillRect(r, m_color);
+        return;
+    }
+    p.setPen(QPen(m_color, m_width));
+    p.drawLine(a, b);
+}
+
+PictureBox::PictureBox(QWidget* form) : QWidget(form) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setTwipsGeometry(int left, int top, int width, int height) {
+    setGeometry(twips::toPixels(left, top, width, height));
+}
+
+void PictureBox::setBackColor(const QColor& color) {
+    m_backColor = color;
+    update();
+}
+
+void PictureBox::cls() {
+    m_surface.fill(m_backColor);
+    update();
+}
+
+void PictureBox::drawPicture(const QPixmap& picture, int x, int y) {
+    if (picture.isNull())
+        return;
+    QPainter p(&m_surface);
+    p.drawPixmap(QRect(QPoint(x, y), picture.deviceIndependentSize().toSize()), picture);
+    p.end();
+    update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent*) {
+    QImage next(size(), QImage::Format_ARGB32_Premultiplied);
+    next.fill(m_backColor);
+    if (!m_surface.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, m_surface);
+    }
+    m_surface = next;
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, m_surface);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMoved(mouse::buttons(event->buttons()), mouse::shift(event->modifiers()),
+                    toTwips(event->position().x()), toTwips(event->position().y()));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    emit mouseReleased(mouse::button(event->button()), mouse::shift(event->modifiers()),
+                       toTwips(event->position().x()), toTwips(event->position().y()));
+}

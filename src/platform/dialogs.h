@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace msgbox {
+inline constexpr int stop = 16;
+inline constexpr int information = 64;
+} // namespace msgbox
+
+// A modal message box with one OK button. Lines of `prompt` are separated by a carriage
+// return; `style` is msgbox::stop or msgbox::information.
+void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title);
+
+// The file-open dialog. Its file name persists between openings: it starts from the last
+// chosen path and still holds it when left without choosing.
+class FileOpenDialog {
+public:
+    // "(*.*)|*.*" style: description, bar, pattern. "*.*" stands for every file, also files
+    // without a dot in their name.
+    void setFilter(const QString& filter) { m_filter = filter; }
+    QString fileName() const { return m_fileName; }
+    void showOpen(QWidget* owner);
+
+private:
+    QString m_filter;
+    QString m_fileName;
+};
