@@ -21,7 +21,14 @@ Form1::Form1(Program& program) : m_program(program) {
 Form1::~Form1() = default;
 
 void Form1::load() {
-    const int sw = screen::widthTwips();
+    layOut(screen::widthTwips());
+    Timer1_Timer();
+    Timer1.start();
+}
+
+// Stretches the bar to the screen width and moves what belongs to the right end; the titles,
+// the eyes and the left artwork keep their places.
+void Form1::layOut(int sw) {
     setTwipsGeometry(0, topTwips(), sw, heightTwips());
     Image1->moveTwips(0, Image1->topTwips());
     Image2->moveTwips(sw - twips::fromPixels(Image2->width()), Image2->topTwips());
@@ -30,8 +37,6 @@ void Form1::load() {
     Label5->moveTwips(sw - 1300, Label5->topTwips());
     Line1->setX2(sw);
     Line2->setX2(sw);
-    Timer1_Timer();
-    Timer1.start();
 }
 
 QString Form1::clockText(const QTime& time) {

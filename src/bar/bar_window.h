@@ -23,6 +23,8 @@ public:
     // Timer1's tick: the clock, then the eyes while they are shown.
     void Timer1_Timer();
 
+    void layOut(int screenWidthTwips);
+
     void toggleEyes();
     bool eyesShown() const;
 
@@ -56,6 +58,9 @@ private:
     Label* zone(int left, int top, int width, int height);
     Image* highlight(const char* picture, int left, int width);
     void connectZones();
+    void connectMoves();
+    void connectClicks();
+    void showHighlight(Image* shown, std::initializer_list<Image*> hidden);
     void hideHighlights(std::initializer_list<Image*> which);
     void updateGaze();
 

@@ -167,6 +167,7 @@ void PictureBox::setBackColor(const QColor& color) {
 }
 
 void PictureBox::cls() {
+    ensureSurface();
     m_surface.fill(m_backColor);
     update();
 }
@@ -174,13 +175,17 @@ void PictureBox::cls() {
 void PictureBox::drawPicture(const QPixmap& picture, int x, int y) {
     if (picture.isNull())
         return;
+    ensureSurface();
     QPainter p(&m_surface);
     p.drawPixmap(QRect(QPoint(x, y), picture.deviceIndependentSize().toSize()), picture);
     p.end();
     update();
 }
 
-void PictureBox::resizeEvent(QResizeEvent*) {
+// Sized on demand: a hidden widget learns its new size only when it is shown.
+void PictureBox::ensureSurface() {
+    if (m_surface.size() == size())
+        return;
     QImage next(size(), QImage::Format_ARGB32_Premultiplied);
     next.fill(m_backColor);
     if (!m_surface.isNull()) {
@@ -191,6 +196,7 @@ void PictureBox::resizeEvent(QResizeEvent*) {
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
+    ensureSurface();
     QPainter p(this);
     p.drawImage(0, 0, m_surface);
 }

@@ -109,7 +109,10 @@ public:
     void cls();
     void drawPicture(const QPixmap& picture, int x = 0, int y = 0);
     // What the box shows, at its size in pixels.
-    const QImage& surface() const { return m_surface; }
+    const QImage& surface() {
+        ensureSurface();
+        return m_surface;
+    }
 
 signals:
     void mouseMoved(int button, int shift, int x, int y);
@@ -117,11 +120,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void ensureSurface();
+
     QColor m_backColor;
     QImage m_surface;
 };

@@ -1,0 +1,187 @@
+#include "platform/colors.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class CountingForm : public Form {
+public:
+    int loads = 0;
+    int activations = 0;
+
+protected:
+    void load() override { ++loads; }
+    void activate() override { ++activations; }
+};
+
+QRgb pixelAt(QWidget& w, int x, int y) {
+    return w.grab().toImage().pixel(x, y);
+}
+
+bool activateAndWait(QWidget& w) {
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+} // namespace
+
+class FormsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsStackEarlierCreatedOnTop();
+    void hiddenControlNeitherPaintsNorTakesPointer();
+    void lineNeverTakesPointer();
+    void transparentLabelKeepsBackColourUnpainted();
+    void pictureBoxKeepsWhatWasDrawn();
+    void loadRunsOnceBeforeFirstShowing();
+    void activateOnShowAndFromAnotherForm();
+    void noActivateWhenComingBackFromDialog();
+    void mouseEventsCarryButtonAndTwips();
+};
+
+void FormsTest::controlsStackEarlierCreatedOnTop() {
+    Form form;
+    form.setTwipsGeometry(0, 0, 3000, 3000);
+    auto* first = new Label(&form);
+    first->setTwipsGeometry(0, 0, 1500, 1500);
+    auto* second = new Image(&form);
+    second->setTwipsGeometry(750, 750, 1500, 1500);
+    auto* button = new QWidget(&form); // a child window: above every windowless control
+    button->setGeometry(75, 75, 10, 10);
+    QCOMPARE(form.childAt(60, 60), first);
+    QCOMPARE(form.childAt(120, 120), second);
+    QCOMPARE(form.childAt(80, 80), button);
+}
+
+void FormsTest::hiddenControlNeitherPaintsNorTakesPointer() {
+    Form form;
+    form.setBackColor(colors::grey);
+    form.setTwipsGeometry(0, 0, 600, 600);
+    auto* top = new Label(&form);
+    top->setTwipsGeometry(0, 0, 600, 600);
+    top->setBackColor(colors::blue);
+    auto* under = new Label(&form);
+    under->setTwipsGeometry(0, 0, 600, 600);
+    under->setBackColor(colors::red);
+    QCOMPARE(pixelAt(form, 5, 5), colors::blue.rgb());
+    top->hide();
+    QCOMPARE(form.childAt(5, 5), under);
+    QCOMPARE(pixelAt(form, 5, 5), colors::red.rgb());
+    under->hide();
+    QCOMPARE(form.childAt(5, 5), nullptr);
+    QCOMPARE(pixelAt(form, 5, 5), colors::grey.rgb());
+}
+
+void FormsTest::lineNeverTakesPointer() {
+    Form form;
+    form.setTwipsGeometry(0, 0, 1500, 1500);
+    auto* line = new Line(&form, colors::black, 0, 150, 1500, 150, 3);
+    auto* label = new Label(&form);
+    label->setTwipsGeometry(0, 0, 1500, 1500);
+    QCOMPARE(line->geometry(), QRect(-1, 9, 103, 3));
+    QCOMPARE(form.childAt(50, 10), label);
+    label->hide();
+    QCOMPARE(form.childAt(50, 10), nullptr);
+    line->setY(300);
+    QCOMPARE(line->y1(), 300);
+    QCOMPARE(line->y2(), 300);
+    QCOMPARE(line->geometry().top(), 19);
+}
+
+void FormsTest::transparentLabelKeepsBackColourUnpainted() {
+    Form form;
+    form.setBackColor(colors::grey);
+    form.setTwipsGeometry(0, 0, 600, 600);
+    auto* label = new Label(&form);
+    label->setTwipsGeometry(0, 0, 600, 600);
+    label->setTransparent(true);
+    label->setBackColor(colors::blue);
+    QCOMPARE(label->backColor(), colors::blue);
+    QCOMPARE(pixelAt(form, 20, 20), colors::grey.rgb());
+}
+
+void FormsTest::pictureBoxKeepsWhatWasDrawn() {
+    Form form;
+    form.setTwipsGeometry(0, 0, 600, 600);
+    auto* box = new PictureBox(&form);
+    box->setTwipsGeometry(0, 0, 240, 240);
+    box->setBackColor(colors::grey);
+    box->cls();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    box->drawPicture(red);
+    QCOMPARE(box->grab().toImage().pixel(8, 8), QColor(Qt::red).rgb());
+    QCOMPARE(box->grab().toImage().pixel(8, 8), QColor(Qt::red).rgb());
+    box->cls();
+    QCOMPARE(box->grab().toImage().pixel(8, 8), colors::grey.rgb());
+}
+
+void FormsTest::loadRunsOnceBeforeFirstShowing() {
+    CountingForm form;
+    QCOMPARE(form.loads, 0);
+    form.show();
+    form.hide();
+    form.show();
+    QCOMPARE(form.loads, 1);
+}
+
+void FormsTest::activateOnShowAndFromAnotherForm() {
+    CountingForm a;
+    CountingForm b;
+    a.setGeometry(0, 0, 50, 50);
+    b.setGeometry(100, 0, 50, 50);
+    a.show();
+    QCOMPARE(a.activations, 1);
+    QVERIFY(QTest::qWaitForWindowActive(&a));
+    QCOMPARE(a.activations, 1); // the showing's own activation does not count twice
+    b.show();
+    QVERIFY(QTest::qWaitForWindowActive(&b));
+    QCOMPARE(b.activations, 1);
+    QVERIFY(activateAndWait(a));
+    QCOMPARE(a.activations, 2);
+    a.hide();
+    a.show();
+    QCOMPARE(a.activations, 3);
+}
+
+void FormsTest::noActivateWhenComingBackFromDialog() {
+    CountingForm form;
+    form.setGeometry(0, 0, 50, 50);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTimer::singleShot(50, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            static_cast<QDialog*>(modal)->accept();
+    });
+    QMessageBox::information(&form, QStringLiteral("t"), QStringLiteral("p"));
+    QVERIFY(activateAndWait(form));
+    QTest::qWait(20);
+    QCOMPARE(form.activations, 1);
+}
+
+void FormsTest::mouseEventsCarryButtonAndTwips() {
+    Form form;
+    form.setTwipsGeometry(0, 0, 1500, 1500);
+    auto* label = new Label(&form);
+    label->setTwipsGeometry(150, 150, 750, 750);
+    form.show();
+    QSignalSpy up(label, &Control::mouseReleased);
+    QSignalSpy click(label, &Control::clicked);
+    QTest::mouseClick(label, Qt::RightButton, {}, QPoint(4, 3));
+    QTest::mouseClick(label, Qt::MiddleButton, Qt::ShiftModifier, QPoint(1, 1));
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(up.size(), 3);
+    QCOMPARE(up[0], (QVariantList{2, 0, 60, 45}));
+    QCOMPARE(up[1], (QVariantList{4, 1, 15, 15}));
+    QCOMPARE(up[2].at(0).toInt(), 1);
+    QCOMPARE(click.size(), 1);
+}
+
+QTEST_MAIN(FormsTest)
+#include "test_forms.moc"
