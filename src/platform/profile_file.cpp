@@ -1,0 +1,290 @@
+#include "platform/profile_file.h"
+
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace {
+
+// The file is scanned once, line by line, keeping only the positions that matter, so that a
+// huge or damaged file costs time in proportion to its size and no memory beyond its copy.
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+bool isLead(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+}
+
+bool isTrail(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 0x40 && u <= 0x7E) || (u >= 0x80 && u <= 0xFC);
+}
+
+char foldCase(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// A second byte of a CP932 character may be '[', ']', '\' or an ASCII letter, so a scan
+// steps over whole characters. A lead byte without a valid second byte stands alone, so that
+// damaged text cannot swallow a following '=' or ']'.
+qsizetype charLength(const char* d, qsizetype i, qsizetype end) {
+    return isLead(d[i]) && i + 1 < end && isTrail(d[i + 1]) ? 2 : 1;
+}
+
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype size() const { return end - begin; }
+};
+
+Span trimmed(const char* d, Span s) {
+    while (s.begin < s.end && isBlank(d[s.begin]))
+        ++s.begin;
+    while (s.end > s.begin && isBlank(d[s.end - 1]))
+        --s.end;
+    return s;
+}
+
+// Position of the first character c in s, or s.end.
+qsizetype find(const char* d, Span s, char c) {
+    for (qsizetype i = s.begin; i < s.end; i += charLength(d, i, s.end)) {
+        if (d[i] == c)
+            return i;
+    }
+    return s.end;
+}
+
+bool sameName(const char* d, Span s, const QByteArray& name) {
+    if (s.size() != name.size())
+        return false;
+    const char* a = d + s.begin;
+    const char* b = name.constData();
+    for (qsizetype i = 0; i < s.size();) {
+        if (charLength(a, i, s.size()) == 2) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            i += 2;
+        } else {
+            if (foldCase(a[i]) != foldCase(b[i]))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+enum class Kind { Blank, Comment, Section, Key, Other };
+
+struct Line {
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0; // before the line's own CRLF or LF
+    qsizetype end = 0;        // after it
+    Kind kind = Kind::Blank;
+    Span name;         // of the section or key
+    qsizetype eq = -1; // the key's '='
+
+    bool endsWithNewline(const char* d) const { return end > contentEnd && d[end - 1] == '\n'; }
+};
+
+void classify(const char* d, Line& line) {
+    const Span s = trimmed(d, {line.begin, line.contentEnd});
+    if (s.size() == 0) {
+        line.kind = Kind::Blank;
+    } else if (d[s.begin] == ';') {
+        line.kind = Kind::Comment;
+    } else if (d[s.begin] == '[') {
+        line.kind = Kind::Section;
+        const Span inside{s.begin + 1, s.end};
+        line.name = trimmed(d, {inside.begin, find(d, inside, ']')});
+    } else {
+        line.eq = find(d, s, '=');
+        line.kind = line.eq == s.end ? Kind::Other : Kind::Key;
+        line.name = trimmed(d, {s.begin, line.eq});
+    }
+}
+
+Line lineAt(const char* d, qsizetype begin, qsizetype size) {
+    Line line;
+    line.begin = begin;
+    const void* nl = std::memchr(d + begin, '\n', size_t(size - begin));
+    line.contentEnd = nl ? static_cast<const char*>(nl) - d : size;
+    line.end = nl ? line.contentEnd + 1 : size;
+    if (line.contentEnd > begin && d[line.contentEnd - 1] == '\r')
+        --line.contentEnd;
+    classify(d, line);
+    return line;
+}
+
+struct Place {
+    bool sectionFound = false;
+    bool keyFound = false;
+    Line keyLine;
+    Line lastOfSection; // its last key line, or its header when it has no keys
+};
+
+Place locate(const QByteArray& file, const QByteArray& section, const QByteArray& key) {
+    const char* d = file.constData();
+    Place place;
+    bool inSection = false;
+    for (qsizetype pos = 0; pos < file.size();) {
+        const Line line = lineAt(d, pos, file.size());
+        pos = line.end;
+        if (line.kind == Kind::Section) {
+            if (inSection)
+                break;
+            if (sameName(d, line.name, section)) {
+                place.sectionFound = inSection = true;
+                place.lastOfSection = line;
+            }
+        } else if (inSection && line.kind == Kind::Key) {
+            if (sameName(d, line.name, key)) {
+                place.keyFound = true;
+                place.keyLine = line;
+                break;
+            }
+            place.lastOfSection = line;
+        }
+    }
+    return place;
+}
+
+// The line ending new lines take: that of the file's first line, CRLF for a file without one.
+QByteArray fileLineEnding(const QByteArray& file) {
+    const qsizetype nl = file.indexOf('\n');
+    if (nl == 0 || (nl > 0 && file.at(nl - 1) != '\r'))
+        return "\n";
+    return "\r\n";
+}
+
+QByteArray storable(const QByteArray& value) {
+    QByteArray v = value;
+    const qsizetype nul = v.indexOf('\0');
+    if (nul >= 0)
+        v.truncate(nul);
+    v.replace('\r', ' ').replace('\n', ' ');
+    const bool changedOnReading =
+        !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()) ||
+                         (v.size() >= 2 && isQuote(v.front()) && v.back() == v.front()));
+    return changedOnReading ? '"' + v + '"' : v;
+}
+
+QByteArray withNewKey(const QByteArray& file, const Place& place, const QByteArray& keyLine) {
+    const char* d = file.constData();
+    const Line& after = place.lastOfSection;
+    if (!after.endsWithNewline(d))
+        return file + fileLineEnding(file) + keyLine;
+    const QByteArray ending = file.mid(after.contentEnd, after.end - after.contentEnd);
+    QByteArray out;
+    out.reserve(file.size() + keyLine.size() + ending.size());
+    out.append(d, after.end).append(keyLine).append(ending);
+    out.append(d + after.end, file.size() - after.end);
+    return out;
+}
+
+QByteArray withNewSection(const QByteArray& file, const QByteArray& section,
+                          const QByteArray& keyLine) {
+    const QByteArray ending = fileLineEnding(file);
+    QByteArray out = file;
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        out += ending;
+    out += '[' + section + ']' + ending + keyLine + ending;
+    return out;
+}
+
+} // namespace
+
+namespace profile {
+
+QByteArray readValue(const QByteArray& file, const QByteArray& section, const QByteArray& key) {
+    const Place place = locate(file, section, key);
+    if (!place.keyFound)
+        return {};
+    const char* d = file.constData();
+    Span v = trimmed(d, {place.keyLine.eq + 1, place.keyLine.contentEnd});
+    if (v.size() >= 2 && isQuote(d[v.begin]) && d[v.end - 1] == d[v.begin]) {
+        ++v.begin;
+        --v.end;
+    }
+    QByteArray value(d + v.begin, v.size());
+    const qsizetype nul = value.indexOf('\0');
+    if (nul >= 0)
+        value.truncate(nul);
+    return value;
+}
+
+QByteArray writeValue(const QByteArray& file, const QByteArray& section, const QByteArray& key,
+                      const QByteArray& value) {
+    const Place place = locate(file, section, key);
+    const QByteArray v = storable(value);
+    if (!place.sectionFound)
+        return withNewSection(file, section, key + '=' + v);
+    if (!place.keyFound)
+        return withNewKey(file, place, key + '=' + v);
+
+    // The key's own spelling and the blanks around its '=' stay as the file had them.
+    const char* d = file.constData();
+    const Line& line = place.keyLine;
+    qsizetype start = line.eq + 1;
+    while (start < line.contentEnd && isBlank(d[start]))
+        ++start;
+    QByteArray out;
+    out.reserve(file.size() + v.size());
+    out.append(d, start).append(v).append(d + line.contentEnd, file.size() - line.contentEnd);
+    return out;
+}
+
+QString readString(const QString& path, const QString& section, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return codepage::fromCp932(
+        readValue(file.readAll(), codepage::toCp932(section), codepage::toCp932(key)));
+}
+
+bool writeString(const QString& path, const QString& section, const QString& key,
+                 const QString& value, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QByteArray old;
+    QFile existing(path);
+    if (existing.exists()) {
+        // Never replace a file we could not read: its entries would be lost.
+        if (!existing.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Cannot read %1: %2").arg(path, existing.errorString()));
+        old = existing.readAll();
+        existing.close();
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
+
+    const QByteArray bytes = writeValue(old, codepage::toCp932(section), codepage::toCp932(key),
+                                        codepage::toCp932(value));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    if (out.write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path, why));
+    }
+    if (!out.commit())
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    return true;
+}
+
+} // namespace profile

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reading and writing single keys of a profile (INI) file, the way the launcher file has
+// always been read and written: section and key names match regardless of ASCII case, blanks
+// around names and values do not count, a value may be wrapped in quotes, the first of
+// duplicate sections or keys wins, and a write leaves every other byte of the file as it was.
+namespace profile {
+
+// The byte-level rules, on a whole file held in memory. Everything is CP932 bytes.
+// A value is returned whole, up to the first NUL byte if it holds one.
+QByteArray readValue(const QByteArray& file, const QByteArray& section, const QByteArray& key);
+
+// The file with key set to value. An existing key has its value replaced on its own line; a
+// new key goes after the last key of the section; a new section goes at the end of the file.
+// A value that would not read back as given (blanks at its ends, outer quotes) is quoted;
+// line breaks in it become spaces and it ends at a NUL byte, so it can never add lines.
+QByteArray writeValue(const QByteArray& file, const QByteArray& section, const QByteArray& key,
+                      const QByteArray& value);
+
+// A missing or unreadable file reads as "".
+QString readString(const QString& path, const QString& section, const QString& key);
+
+// Replaces the file in one step (a new file beside it, renamed over it), creating missing
+// folders on the way. On failure the old file is untouched and *error says why.
+bool writeString(const QString& path, const QString& section, const QString& key,
+                 const QString& value, QString* error = nullptr);
+
+} // namespace profile

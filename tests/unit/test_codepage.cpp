@@ -1,0 +1,106 @@
+#include "platform/codepage.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestCodepage : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void unencodableBecomesQuestionMark_data();
+    void unencodableBecomesQuestionMark();
+    void invalidBytesDecodeAsReplacement_data();
+    void invalidBytesDecodeAsReplacement();
+    void noStateCarriesOverBetweenCalls();
+    void largeDamagedInputDecodes();
+};
+
+template <qsizetype N> static QByteArray bytes(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
+
+void TestCodepage::roundTrip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("ascii") << u"Notepad 1.5"_s << bytes("Notepad 1.5");
+    // Paths are built from byte 5C; it must come back as a backslash, not a yen sign.
+    QTest::newRow("backslash path")
+        << u"C:\\Windows\\notepad.exe"_s << bytes("C:\x5CWindows\x5Cnotepad.exe");
+    QTest::newRow("tilde") << u"~"_s << bytes("\x7E");
+    // Characters whose second byte is 5C, the classic trap for byte-wise path handling.
+    QTest::newRow("hyou") << u"表"_s << bytes("\x95\x5C");
+    QTest::newRow("so") << u"ソ"_s << bytes("\x83\x5C");
+    QTest::newRow("nou") << u"能"_s << bytes("\x94\x5C");
+    QTest::newRow("yo") << u"予"_s << bytes("\x97\x5C");
+    QTest::newRow("path with 5C seconds")
+        << u"D:\\表示\\ソフト\\予定.exe"_s
+        << bytes("D:\x5C\x95\x5C\x8E\xA6\x5C\x83\x5C\x83t\x83g\x5C\x97\x5C\x92\xE8.exe");
+    QTest::newRow("half-width kana") << u"ｱｲ"_s << bytes("\xB1\xB2");
+    QTest::newRow("vendor extension") << u"①㈱"_s << bytes("\x87\x40\x87\x8A");
+    QTest::newRow("nul inside") << QStringView(u"a\0b", 3).toString() << bytes("a\0b");
+}
+
+void TestCodepage::roundTrip() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cp932);
+    QCOMPARE(codepage::toCp932(text), cp932);
+    QCOMPARE(codepage::fromCp932(cp932), text);
+}
+
+void TestCodepage::unencodableBecomesQuestionMark_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::newRow("accented latin") << u"café"_s << bytes("caf?");
+    QTest::newRow("hangul between kanji") << u"表한表"_s << bytes("\x95\x5C?\x95\x5C");
+    QTest::newRow("outside the BMP is one mark") << u"a😀b"_s << bytes("a?b");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << bytes("?");
+}
+
+void TestCodepage::unencodableBecomesQuestionMark() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cp932);
+    QCOMPARE(codepage::toCp932(text), cp932);
+}
+
+void TestCodepage::invalidBytesDecodeAsReplacement_data() {
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("undefined single byte") << bytes("a\xFF"
+                                                    "b")
+                                           << u"a\uFFFDb"_s;
+    QTest::newRow("undefined A0 and 80") << bytes("\xA0\x80") << u"\uFFFD\uFFFD"_s;
+    QTest::newRow("lead byte at the end") << bytes("a\x81") << u"a\uFFFD"_s;
+    QTest::newRow("lead byte before a blank") << bytes("\x81 x") << u"\uFFFD x"_s;
+    QTest::newRow("unassigned pair") << bytes("\x85\x40"
+                                              "a")
+                                     << u"\uFFFD@a"_s;
+}
+
+void TestCodepage::invalidBytesDecodeAsReplacement() {
+    QFETCH(QByteArray, cp932);
+    QFETCH(QString, text);
+    QCOMPARE(codepage::fromCp932(cp932), text);
+}
+
+// The converters are kept between calls; a character cut off at the end of one call must not
+// join the first byte of the next.
+void TestCodepage::noStateCarriesOverBetweenCalls() {
+    QCOMPARE(codepage::fromCp932(bytes("\x95")), u"\uFFFD"_s);
+    QCOMPARE(codepage::fromCp932(bytes("\x5C")), u"\\"_s);
+    QCOMPARE(codepage::toCp932(u"😀"_s), bytes("?"));
+    QCOMPARE(codepage::toCp932(u"表"_s), bytes("\x95\x5C"));
+}
+
+void TestCodepage::largeDamagedInputDecodes() {
+    const QByteArray damaged = QByteArray(1 << 20, '\xFF') + bytes("\x95\x5C");
+    const QString text = codepage::fromCp932(damaged);
+    QCOMPARE(text.size(), (1 << 20) + 1);
+    QCOMPARE(text.back(), u'表');
+    QCOMPARE(text.count(QChar(0xFFFD)), 1 << 20);
+}
+
+QTEST_APPLESS_MAIN(TestCodepage)
+#include "test_codepage.moc"

@@ -1,0 +1,265 @@
+#include "platform/codepage.h"
+#include "platform/profile_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestProfileFile : public QObject {
+    Q_OBJECT
+private slots:
+    void rules_data();
+    void rules();
+    void missingFileReadsEmpty();
+    void newFileWithFoldersAndCrlf();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+    void hugeDamagedFile_data();
+    void hugeDamagedFile();
+};
+
+// Literals keep their NUL bytes.
+template <qsizetype N> static QByteArray b(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
+
+static void readRow(const char* name, const QByteArray& file, const QByteArray& section,
+                    const QByteArray& key, const QByteArray& reads) {
+    QTest::newRow(name) << file << section << key << false << QByteArray() << file << reads;
+}
+
+// reads: what the key reads as afterwards, when that is not the value written.
+static void writeRow(const char* name, const QByteArray& file, const QByteArray& section,
+                     const QByteArray& key, const QByteArray& value, const QByteArray& after,
+                     const QByteArray& reads) {
+    QTest::newRow(name) << file << section << key << true << value << after << reads;
+}
+
+static void writeRow(const char* name, const QByteArray& file, const QByteArray& section,
+                     const QByteArray& key, const QByteArray& value, const QByteArray& after) {
+    writeRow(name, file, section, key, value, after, value);
+}
+
+static void readRows() {
+    readRow("read: plain", b("[EXE]\r\nTitle0=Notepad\r\n"), "EXE", "Title0", "Notepad");
+    readRow("read: names ignore ASCII case", b("[exe]\r\ntitle0=x\r\n"), "EXE", "TITLE0", "x");
+    readRow("read: blanks around names and value", b(" [ EXE ] \r\n \tTitle0 \t=\t a b \t\r\n"),
+            "EXE", "Title0", "a b");
+    readRow("read: double quotes removed", b("[EXE]\nA=\" a \"\n"), "EXE", "A", " a ");
+    readRow("read: single quotes removed", b("[EXE]\nA= 'x' \n"), "EXE", "A", "x");
+    readRow("read: unmatched quotes kept", b("[EXE]\nA=\"x'\n"), "EXE", "A", "\"x'");
+    readRow("read: one quote kept", b("[EXE]\nA=\"\n"), "EXE", "A", "\"");
+    readRow("read: inner quotes kept", b("[EXE]\nA=a \"b\"\n"), "EXE", "A", "a \"b\"");
+    readRow("read: first duplicate key wins", b("[EXE]\nA=1\nA=2\n"), "EXE", "A", "1");
+    readRow("read: first duplicate section wins", b("[EXE]\nA=1\n[EXE]\nA=2\nB=3\n"), "EXE", "B",
+            "");
+    readRow("read: key of another section", b("[Other]\nA=1\n[EXE]\nB=2\n"), "EXE", "A", "");
+    readRow("read: key before any section", b("A=1\n[EXE]\n"), "EXE", "A", "");
+    readRow("read: missing section", b("[Other]\nA=1\n"), "EXE", "A", "");
+    readRow("read: empty file", b(""), "EXE", "A", "");
+    readRow("read: commented key", b("[EXE]\n;A=1\n  ;A=2\n"), "EXE", "A", "");
+    readRow("read: semicolon inside a value", b("[EXE]\nA=a ;b\n"), "EXE", "A", "a ;b");
+    readRow("read: line without equals is no key", b("[EXE]\nA\nA=1\n"), "EXE", "A", "1");
+    readRow("read: equals inside the value", b("[EXE]\nU=http://x/?a=b\n"), "EXE", "U",
+            "http://x/?a=b");
+    readRow("read: empty value", b("[EXE]\r\nA=\r\nB=2\r\n"), "EXE", "A", "");
+    readRow("read: LF without final newline", b("[EXE]\nA=1\nB=2"), "EXE", "B", "2");
+    readRow("read: CRLF without final newline", b("[EXE]\r\nB=2"), "EXE", "B", "2");
+    readRow("read: stray carriage returns", b("[EXE]\r\r\nB=2\r"), "EXE", "B", "2");
+    readRow("read: unclosed bracket starts a section", b("[EXE]\nA=1\n[Other\nB=2\n"), "EXE", "B",
+            "");
+    readRow("read: value is read whole", "[EXE]\nA=" + QByteArray(300, 'v') + '\n', "EXE", "A",
+            QByteArray(300, 'v'));
+    readRow("read: value ends at NUL", b("[EXE]\nA=ab\0cd\n"), "EXE", "A", "ab");
+    readRow("read: NUL bytes around headers", b("\0[EXE]\nA=0\n[EXE]\0\nA=1\n"), "EXE", "A", "1");
+    readRow("read: NUL line before", b("\0\0\n[EXE]\nA=1\0\n"), "EXE", "A", "1");
+    // Second bytes 5B '[', 5C '\' and 5D ']' inside names must not end or start anything.
+    readRow("read: second byte ']' in section", b("[\x83\x5D]\r\nA=1\r\n"), "\x83\x5D", "A", "1");
+    readRow("read: second byte '[' in section", b("[\x83\x5B]\r\nA=1\r\n"), "\x83\x5B", "A", "1");
+    readRow("read: second bytes 5C everywhere", b("[\x95\x5C]\r\n\x83\x5C=\x94\x5C\x97\x5C\r\n"),
+            "\x95\x5C", "\x83\x5C", "\x94\x5C\x97\x5C");
+    readRow("read: second bytes are not case folded", b("[EXE]\r\n\x83\x41=1\r\n"), "EXE",
+            "\x83\x61", "");
+    readRow("read: broken lead byte does not hide equals", b("[EXE]\n\x81=1\n"), "EXE", "\x81",
+            "1");
+}
+
+static void writeRows() {
+    writeRow("write: replace keeps every other byte",
+             b("; top\r\n[EXE]\r\nTitle0=old\r\nEXE_N0=p\r\n\r\n[Other]\nx=1"), "EXE", "Title0",
+             "new", b("; top\r\n[EXE]\r\nTitle0=new\r\nEXE_N0=p\r\n\r\n[Other]\nx=1"));
+    writeRow("write: replace keeps key spelling and blanks", b("[exe]\n  title0 =  old  \n"), "EXE",
+             "Title0", "new", b("[exe]\n  title0 =  new\n"));
+    writeRow("write: replace keeps its line's own ending", b("[EXE]\r\nA=1\nB=2\r\n"), "EXE", "A",
+             "3", b("[EXE]\r\nA=3\nB=2\r\n"));
+    writeRow("write: replace on last line without newline", b("[EXE]\r\nA=1"), "EXE", "A", "22",
+             b("[EXE]\r\nA=22"));
+    writeRow("write: replace first duplicate key", b("[EXE]\nA=1\nA=2\n"), "EXE", "A", "9",
+             b("[EXE]\nA=9\nA=2\n"));
+    writeRow("write: empty value keeps the key", b("[EXE]\r\nA=1\r\n"), "EXE", "A", "",
+             b("[EXE]\r\nA=\r\n"));
+    writeRow("write: new key after last key, before blank and comment",
+             b("[EXE]\r\nA=1\r\nx\r\n\r\n; next\r\n[Other]\r\n"), "EXE", "B", "2",
+             b("[EXE]\r\nA=1\r\nB=2\r\nx\r\n\r\n; next\r\n[Other]\r\n"));
+    writeRow("write: new key in section without keys", b("[EXE]\n;A=1\n\n[Other]\n"), "EXE", "A",
+             "2", b("[EXE]\nA=2\n;A=1\n\n[Other]\n"));
+    writeRow("write: new key takes its neighbour's ending", b("[EXE]\r\nA=1\n"), "EXE", "B", "2",
+             b("[EXE]\r\nA=1\nB=2\n"));
+    writeRow("write: new key after header without newline", b("x=1\n[EXE]"), "EXE", "B", "2",
+             b("x=1\n[EXE]\nB=2"));
+    writeRow("write: new key after last line without newline", b("[EXE]\r\nA=1"), "EXE", "B", "2",
+             b("[EXE]\r\nA=1\r\nB=2"));
+    writeRow("write: new key in first duplicate section", b("[EXE]\nA=1\n[EXE]\nC=3\n"), "EXE", "C",
+             "2", b("[EXE]\nA=1\nC=2\n[EXE]\nC=3\n"));
+    writeRow("write: same key of another section untouched", b("[Other]\nA=1\n"), "EXE", "A", "2",
+             b("[Other]\nA=1\n[EXE]\nA=2\n"));
+    writeRow("write: new section at the end", b("[Other]\r\nx=1\r\n"), "EXE", "A", "1",
+             b("[Other]\r\nx=1\r\n[EXE]\r\nA=1\r\n"));
+    writeRow("write: new section after missing final newline", b("[Other]\nx=1"), "EXE", "A", "1",
+             b("[Other]\nx=1\n[EXE]\nA=1\n"));
+    writeRow("write: new section in a file without line ends", b("junk"), "EXE", "A", "1",
+             b("junk\r\n[EXE]\r\nA=1\r\n"));
+    writeRow("write: new file", b(""), "EXE", "A", "1", b("[EXE]\r\nA=1\r\n"));
+    writeRow("write: new file with empty value", b(""), "EXE", "A", "", b("[EXE]\r\nA=\r\n"));
+    writeRow("write: second bytes 5C and 5D", b("[\x83\x5D]\r\n\x95\x5C=old\r\n"), "\x83\x5D",
+             "\x95\x5C", "\x83\x5C\x94\x5C", b("[\x83\x5D]\r\n\x95\x5C=\x83\x5C\x94\x5C\r\n"));
+    writeRow("write: long value whole", b("[EXE]\nA=1\n"), "EXE", "A", QByteArray(300, 'v'),
+             "[EXE]\nA=" + QByteArray(300, 'v') + '\n');
+    writeRow("write: NUL bytes elsewhere kept", b("\0x\n[EXE]\nA=1\n\0"), "EXE", "A", "2",
+             b("\0x\n[EXE]\nA=2\n\0"));
+    // A value must read back as it was given and never add lines to the file.
+    writeRow("write: blanks at the ends are quoted", b(""), "EXE", "A", " a ",
+             b("[EXE]\r\nA=\" a \"\r\n"));
+    writeRow("write: outer quotes are quoted", b(""), "EXE", "A", "'x'",
+             b("[EXE]\r\nA=\"'x'\"\r\n"));
+    writeRow("write: line breaks become spaces", b(""), "EXE", "A", "a\r\n[EXE]",
+             b("[EXE]\r\nA=a  [EXE]\r\n"), "a  [EXE]");
+    writeRow("write: value ends at NUL", b(""), "EXE", "A", b("a\0b"), b("[EXE]\r\nA=a\r\n"), "a");
+}
+
+void TestProfileFile::rules_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("reads");
+    readRows();
+    writeRows();
+}
+
+void TestProfileFile::rules() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, write);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, reads);
+    const QByteArray result = write ? profile::writeValue(file, section, key, value) : file;
+    QCOMPARE(result, after);
+    QCOMPARE(profile::readValue(result, section, key), reads);
+}
+
+void TestProfileFile::missingFileReadsEmpty() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(profile::readString(dir.filePath(u"none.ini"_s), u"EXE"_s, u"Title0"_s), QString());
+    QCOMPARE(profile::readString(dir.path(), u"EXE"_s, u"Title0"_s), QString());
+}
+
+void TestProfileFile::newFileWithFoldersAndCrlf() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"a/b/MadoList.ini"_s);
+    const QString program = u"D:\\表示\\ソフト.exe"_s;
+    QString error;
+    QVERIFY(profile::writeString(path, u"EXE"_s, u"Title0"_s, u"メモ帳"_s, &error));
+    QVERIFY(profile::writeString(path, u"EXE"_s, u"EXE_N0"_s, program, &error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), b("[EXE]\r\nTitle0=\x83\x81\x83\x82\x92\xA0\r\n"
+                               "EXE_N0=D:\x5C\x95\x5C\x8E\xA6\x5C\x83\x5C\x83t\x83g.exe\r\n"));
+    QCOMPARE(profile::readString(path, u"exe"_s, u"title0"_s), u"メモ帳"_s);
+    QCOMPARE(profile::readString(path, u"EXE"_s, u"EXE_N0"_s), program);
+    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries) ==
+            QStringList{u"a"_s});
+    QCOMPARE(QDir(dir.filePath(u"a/b"_s)).entryList(QDir::Files), QStringList{u"MadoList.ini"_s});
+}
+
+void TestProfileFile::failedWriteKeepsOldFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("watched");
+    // Tests may run as root, whom file permissions do not stop; these places fail for everyone.
+    QTest::newRow("file in a folder nobody can add to") << u"/proc/version"_s << u"/proc/version"_s;
+    QTest::newRow("folder where the file should be") << u"%1"_s << u"%1/plain"_s;
+    QTest::newRow("parent is a regular file") << u"%1/plain/MadoList.ini"_s << u"%1/plain"_s;
+}
+
+void TestProfileFile::failedWriteKeepsOldFile() {
+    QFETCH(QString, path);
+    QFETCH(QString, watched);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile plain(dir.filePath(u"plain"_s));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("[EXE]\r\nTitle0=keep\r\n");
+    plain.close();
+    path.replace(u"%1"_s, dir.path());
+    QFile old(watched.replace(u"%1"_s, dir.path()));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+
+    QString error;
+    QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s, &error));
+    QVERIFY2(!error.isEmpty(), "the failure says why");
+    QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{u"plain"_s});
+}
+
+void TestProfileFile::hugeDamagedFile_data() {
+    QTest::addColumn<QByteArray>("junk");
+    const qsizetype size = 20 << 20;
+    QByteArray mixed;
+    const QByteArray pattern = b("\0\0\x81\xFF[no close\r\n;c\n\x83\x5D]==\"'\0\r\r\n[\n   \t\n");
+    while (mixed.size() < size)
+        mixed += pattern;
+    QTest::newRow("mixed lines with NULs") << mixed;
+    QTest::newRow("one line of lead bytes") << QByteArray(size, '\x81');
+    QTest::newRow("only line ends") << QByteArray(size, '\n');
+    QTest::newRow("only NULs") << QByteArray(size, '\0');
+}
+
+// Whatever the file holds, a read and a write cost one pass over it.
+void TestProfileFile::hugeDamagedFile() {
+    QFETCH(QByteArray, junk);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"MadoList.ini"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[EXE]\nTitle0=first\n");
+    file.write(junk);
+    file.close();
+
+    QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), u"first"_s);
+    QVERIFY(profile::writeString(path, u"EXE"_s, u"Title0"_s, u"second"_s));
+    QVERIFY(profile::writeString(path, u"Last"_s, u"Key"_s, u"end"_s));
+    QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), u"second"_s);
+    QCOMPARE(profile::readString(path, u"Last"_s, u"Key"_s), u"end"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QVERIFY(after.startsWith("[EXE]\nTitle0=second\n"));
+    QCOMPARE(after.mid(20, junk.size()), junk);
+}
+
+QTEST_APPLESS_MAIN(TestProfileFile)
+#include "test_profile_file.moc"
