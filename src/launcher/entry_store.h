@@ -7,7 +7,7 @@
 // goes to the file, so an entry edited by hand shows at the next reading.
 class EntryStore {
 public:
-    static constexpr int slots = 25;
+    static constexpr int slotCount = 25;
 
     explicit EntryStore(QString filePath) : m_filePath(std::move(filePath)) {}
 

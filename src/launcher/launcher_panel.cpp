@@ -1,7 +1,167 @@
 #include "launcher/launcher_panel.h"
 
 #include "core/program.h"
+#include "launcher/entry_store.h"
+#include "launcher/registration_dialog.h"
+#include "platform/colors.h"
+#include "platform/fonts.h"
+#include "platform/shell.h"
 
 Form5::Form5(Program& program) : m_program(program) {
     setObjectName(QStringLiteral("Form5"));
+    setTwipsGeometry(525, 300, 1695, 7395);
+    setBackColor(colors::grey);
+    createControls();
+    connectRows();
+    connect(this, &Form::mouseMoved, this, &Form5::Form_MouseMove);
+}
+
+Form5::~Form5() = default;
+
+// Every showing reads all entries afresh, so an entry edited by hand while the program runs
+// shows its new value the next time the panel opens.
+void Form5::activate() {
+    EntryStore& entries = m_program.entries();
+    for (int i = 0; i < EntryStore::slotCount; ++i) {
+        Label1[i]->setCaption(entries.ReadEntry(EntryStore::titleKey(i)));
+        const QString path = entries.ReadEntry(EntryStore::pathKey(i));
+        Picture1[i]->cls();
+        // An unset entry has nothing to ask the desktop about.
+        if (!path.isEmpty())
+            Picture1[i]->drawPicture(m_program.shell().fileIcon(path));
+    }
+}
+
+void Form5::Form_MouseMove(int, int, int, int) {
+    showFrame(false);
+    for (int i = 0; i < rows; ++i) {
+        if (!isMarked(i))
+            Label1[i]->setForeColor(colors::black);
+    }
+    inde_Fl = 0;
+}
+
+void Form5::Label1_MouseMove(int index, int, int, int, int) {
+    showFrame(true);
+    // Coming back from the background to row 0 must still draw it pointed, though indeZen
+    // already says 0.
+    if (inde_Fl != 1 && indeZen == 0)
+        indeZen = 30;
+    if (indeZen != index) {
+        for (int i = 0; i < rows; ++i) {
+            const QColor unmarked = i == index ? colors::blue : colors::black;
+            Label1[i]->setForeColor(isMarked(i) ? colors::white : unmarked);
+        }
+        moveFrame(index);
+    }
+    indeZen = qint16(index);
+    inde_Fl = 1;
+}
+
+void Form5::Label1_MouseUp(int index, int button, int, int, int) {
+    if (button != mouse::right || index == cancelRow) {
+        if (m_program.form6().isVisible())
+            return;
+        if (index == cancelRow) {
+            hide();
+            return;
+        }
+        // Read again rather than trusted from the showing: the file may have changed since.
+        const QString path = m_program.entries().ReadEntry(EntryStore::pathKey(index));
+        if (!path.isEmpty())
+            m_program.shell().execute(path, Shell::workingFolder());
+        hide();
+        return;
+    }
+    Form6& dialog = m_program.form6();
+    // Hidden first so that showing it runs its Activate and loads the entry just chosen.
+    dialog.hide();
+    clearMarks();
+    Label1[index]->setBackColor(colors::blue);
+    Label1[index]->setForeColor(colors::white);
+    m_program.SelIndex = index;
+    dialog.show();
+}
+
+void Form5::clearMarks() {
+    for (Label* label : Label1) {
+        label->setBackColor(colors::grey);
+        label->setForeColor(colors::black);
+    }
+}
+
+bool Form5::isMarked(int index) const {
+    return Label1[index]->backColor() == colors::blue;
+}
+
+void Form5::showFrame(bool shown) {
+    Line9[0]->setVisible(shown);
+    Line9[1]->setVisible(shown);
+    Line10->setVisible(shown);
+    Line11->setVisible(shown);
+}
+
+void Form5::moveFrame(int index) {
+    const int b = rowPitch * index;
+    Line9[0]->setY(b + 105);
+    Line10->setY(b + 90);
+    Line9[1]->setY(b + 385);
+    Line11->setY(b + 370);
+}
+
+// Controls are created top first: each new one lies under those before it.
+void Form5::createControls() {
+    for (int i = EntryStore::slotCount - 1; i >= 0; --i) {
+        Picture1[i] = new PictureBox(this);
+        Picture1[i]->lower();
+        Picture1[i]->setBackColor(colors::grey);
+        Picture1[i]->setTwipsGeometry(50, i == 1 ? 405 : 120 + rowPitch * i, 240, 240);
+    }
+    Line11 = new Line(this, colors::darkGrey, 50, 370, 1670, 370);
+    Line10 = new Line(this, colors::black, 50, 90, 1670, 90);
+    Line9[1] = new Line(this, colors::black, 50, 390, 1670, 390);
+    Line9[0] = new Line(this, colors::white, 1660, 110, 50, 110);
+    showFrame(false);
+    Line8 = new Line(this, colors::darkGrey, 0, 7370, 1800, 7370);
+    Line7 = new Line(this, colors::darkGrey, 1670, 0, 1670, 7440);
+    Line3 = new Line(this, colors::black, 1680, 7440, 1680, 0);
+    Line6 = new Line(this, colors::black, 0, 0, 0, 7560);
+    Line2 = new Line(this, colors::white, 0, 0, 1650, 0, 3);
+    Line4 = new Line(this, colors::black, 0, 7380, 1800, 7380);
+    Line1 = new Line(this, colors::white, 15, 0, 15, 7440, 3);
+    createRows();
+}
+
+void Form5::createRows() {
+    const QFont entryFont = fonts::font(fonts::pGothic, 9.75);
+    for (int i = EntryStore::slotCount - 1; i >= 0; --i) {
+        Label1[i] = new Label(this);
+        Label1[i]->setTwipsGeometry(310, 120 + rowPitch * i, i == 0 ? 1305 : 1335, 240);
+        Label1[i]->setLabelFont(entryFont);
+        Label1[i]->setForeColor(i == 0 ? colors::black : palette().buttonText().color());
+    }
+    Label1[cancelRow] = new Label(this);
+    Label1[cancelRow]->setTwipsGeometry(120, 7125, 1545, 240);
+    Label1[cancelRow]->setCaption(QStringLiteral("Cancel"));
+    Label1[cancelRow]->setLabelFont(fonts::font(fonts::pGothic, 12, true));
+    Label1[cancelRow]->setForeColor(palette().buttonText().color());
+    for (Label* label : Label1) {
+        label->setBackColor(colors::grey);
+        label->setTransparent(true);
+    }
+}
+
+void Form5::connectRows() {
+    for (int i = 0; i < rows; ++i) {
+        connect(Label1[i], &Control::mouseMoved, this,
+                [this, i](int b, int s, int x, int y) { Label1_MouseMove(i, b, s, x, y); });
+        connect(Label1[i], &Control::mouseReleased, this,
+                [this, i](int b, int s, int x, int y) { Label1_MouseUp(i, b, s, x, y); });
+    }
+    for (int i = 0; i < EntryStore::slotCount; ++i) {
+        connect(Picture1[i], &PictureBox::mouseMoved, this,
+                [this, i](int b, int s, int x, int y) { Label1_MouseMove(i, b, s, x, y); });
+        connect(Picture1[i], &PictureBox::mouseReleased, this,
+                [this, i](int b, int s, int x, int y) { Label1_MouseUp(i, b, s, x, y); });
+    }
 }

@@ -1,14 +1,61 @@
 #pragma once
 
+#include "platform/controls.h"
 #include "platform/form.h"
+
+#include <array>
 
 class Program;
 
+// The drop-down launcher under the bar: 25 entry rows with icon and title, and a "Cancel"
+// row. Pointing frames a row; releasing a button over it starts the entry, or, with the
+// right button, marks it and opens the registration dialog for it.
 class Form5 : public Form {
     Q_OBJECT
 public:
+    static constexpr int rows = 26;
+    static constexpr int cancelRow = 25;
+    static constexpr int rowPitch = 280;
+
     explicit Form5(Program& program);
+    ~Form5() override;
+
+    // Every label back to the plain colours, which also takes the selection mark away.
+    void clearMarks();
+
+    void Form_MouseMove(int button, int shift, int x, int y);
+    // Shared by Label1(index) and Picture1(index).
+    void Label1_MouseMove(int index, int button, int shift, int x, int y);
+    void Label1_MouseUp(int index, int button, int shift, int x, int y);
+
+    std::array<PictureBox*, 25> Picture1{};
+    Line* Line11;
+    Line* Line10;
+    std::array<Line*, 2> Line9{};
+    Line* Line8;
+    Line* Line7;
+    Line* Line3;
+    Line* Line6;
+    Line* Line2;
+    Line* Line4;
+    Line* Line1;
+    std::array<Label*, rows> Label1{};
+
+    // The row last drawn as pointed, and whether the pointer has been over a row since it
+    // last crossed the background.
+    qint16 indeZen = 0;
+    qint16 inde_Fl = 0;
+
+protected:
+    void activate() override;
 
 private:
+    void createControls();
+    void createRows();
+    void connectRows();
+    void showFrame(bool shown);
+    void moveFrame(int index);
+    bool isMarked(int index) const;
+
     Program& m_program;
 };

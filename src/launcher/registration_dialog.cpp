@@ -1,7 +1,164 @@
 #include "launcher/registration_dialog.h"
 
 #include "core/program.h"
+#include "launcher/entry_store.h"
+#include "launcher/launcher_panel.h"
+#include "platform/colors.h"
+#include "platform/fonts.h"
+#include "platform/screen.h"
+#include "platform/twips.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
+namespace {
+const QString productName = QStringLiteral("Tenmado");
+}
 
 Form6::Form6(Program& program) : m_program(program) {
     setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Form6"));
+    setTwipsGeometry(1965, 4710, 7170, 1935);
+    setBackColor(palette().button().color());
+    setPicture(QPixmap(QStringLiteral(":/art/form6_title.png")));
+    createButtons();
+    createTextBoxes();
+    createLabels();
+    CommonDialog1.setFilter(QStringLiteral("(*.*)|*.*"));
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+}
+
+Form6::~Form6() = default;
+
+void Form6::load() {
+    moveTwips((screen::widthTwips() - widthTwips()) / 2,
+              (screen::heightTwips() - heightTwips()) / 2);
+}
+
+// Runs at every showing, so what was typed and not saved is dropped for what the file holds.
+void Form6::activate() {
+    EntryStore& entries = m_program.entries();
+    Text1->setText(entries.ReadEntry(EntryStore::titleKey(m_program.SelIndex)));
+    Label5->setVisible(Text1->text().isEmpty());
+    Text2->setText(entries.ReadEntry(EntryStore::pathKey(m_program.SelIndex)));
+    Text1->setFocus();
+}
+
+void Form6::Command1_Click() {
+    CommonDialog1.showOpen(this);
+    if (!CommonDialog1.fileName().isEmpty())
+        Text2->setText(CommonDialog1.fileName());
+}
+
+void Form6::Command2_Click() {
+    closeWithoutSaving();
+}
+
+void Form6::Command3_Click() {
+    // A failed save keeps the dialog, the mark and what was typed, so nothing is lost and the
+    // user can try again once the cause is gone.
+    if (!saveEntry())
+        return;
+    messageBox(this, QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました"),
+               msgbox::information, productName);
+    Form5& panel = m_program.form5();
+    panel.hide();
+    panel.show();
+    hide();
+    panel.clearMarks();
+}
+
+void Form6::closeWithoutSaving() {
+    m_program.form5().clearMarks();
+    hide();
+}
+
+// The path is not written once the title could not be, so a failure never leaves half an
+// entry behind.
+bool Form6::saveEntry() {
+    EntryStore& entries = m_program.entries();
+    const int n = m_program.SelIndex;
+    QString error;
+    if (entries.WriteEntry(EntryStore::titleKey(n), Text1->text(), &error) &&
+        entries.WriteEntry(EntryStore::pathKey(n), Text2->text(), &error))
+        return true;
+    messageBox(this,
+               QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
+                   .arg(Text1->text(), QDir::toNativeSeparators(entries.filePath()), error),
+               msgbox::stop, productName);
+    return false;
+}
+
+void Form6::createButtons() {
+    const auto button = [this](const QString& caption, const QFont& font, int left, int top,
+                               int width, void (Form6::*handler)()) {
+        auto* b = new QPushButton(caption, this);
+        b->setGeometry(twips::toPixels(left, top, width, 375));
+        b->setFont(font);
+        // Enter must not save or close: only a click or the space bar on a button does.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    const QFont impact = fonts::font(fonts::impact, 11.25);
+    Command3 = button(QStringLiteral("OK"), impact, 3720, 1440, 2175, &Form6::Command3_Click);
+    Command2 = button(QStringLiteral("Cancel"), impact, 1200, 1440, 2415, &Form6::Command2_Click);
+    Command1 = button(QStringLiteral("参照"), fonts::font(fonts::pGothic, 11.25), 6000, 960, 615,
+                      &Form6::Command1_Click);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command1->setObjectName(QStringLiteral("Command1"));
+}
+
+void Form6::createTextBoxes() {
+    Text2 = new QLineEdit(this);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setGeometry(twips::toPixels(1200, 960, 4695, 375));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips::toPixels(1200, 480, 2535, 405));
+    Text1->setFont(fonts::font(fonts::gothic, 15.75, true));
+    QPalette white = Text1->palette();
+    white.setColor(QPalette::Base, colors::white);
+    Text1->setPalette(white);
+    for (QLineEdit* text : {Text1, Text2})
+        text->setMaxLength(std::numeric_limits<int>::max());
+}
+
+// Windowless controls are created top first: each new one lies under those before it.
+void Form6::createLabels() {
+    Label5 = new Label(this);
+    Label5->setTwipsGeometry(3840, 480, 3255, 375);
+    Label5->setCaption(QStringLiteral("現在何も設定されていません"));
+    Label5->setForeColor(colors::red);
+    Label5->setLabelFont(fonts::font(fonts::gothic, 11.25, true));
+    Label5->hide();
+    Line4 = new Line(this, colors::black, 0, 1920, 7200, 1920);
+    Line3 = new Line(this, colors::black, 7150, 330, 7150, 1920);
+    Line2 = new Line(this, colors::white, 20, 350, 20, 1920);
+    Line1 = new Line(this, colors::black, 0, 240, 0, 1920);
+    const auto caption = [this](const QString& text, int left, int top, int width) {
+        auto* label = new Label(this);
+        label->setTwipsGeometry(left, top, width, 375);
+        label->setCaption(text);
+        label->setLabelFont(fonts::font(fonts::impact, 14.25));
+        return label;
+    };
+    Label4 = caption(QStringLiteral("FILE"), 600, 960, 495);
+    Label3 = caption(QStringLiteral("TITEL"), 600, 480, 615);
+    Label2 = new Label(this);
+    Label2->setTwipsGeometry(6600, 0, 615, 375);
+    Label2->setTransparent(true);
+    Label1 = new Label(this);
+    Label1->setTwipsGeometry(0, 0, 375, 255);
+    Label1->setTransparent(true);
+    connect(Label2, &Control::clicked, this, &Form6::closeWithoutSaving);
+    connect(Label1, &Control::clicked, this, &Form6::closeWithoutSaving);
 }

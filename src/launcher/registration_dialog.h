@@ -1,14 +1,51 @@
 #pragma once
 
+#include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
 
 class Program;
+class QLineEdit;
+class QPushButton;
 
+// Edits the launcher entry the panel marked (SelIndex): its title and what it starts. OK saves
+// both and refreshes the panel; "Cancel" and the two title-bar zones close without saving.
 class Form6 : public Form {
     Q_OBJECT
 public:
     explicit Form6(Program& program);
+    ~Form6() override;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    QPushButton* Command3;
+    QPushButton* Command2;
+    QPushButton* Command1;
+    QLineEdit* Text2;
+    QLineEdit* Text1;
+    FileOpenDialog CommonDialog1;
+    Label* Label5;
+    Line* Line4;
+    Line* Line3;
+    Line* Line2;
+    Line* Line1;
+    Label* Label4;
+    Label* Label3;
+    Label* Label2;
+    Label* Label1;
+
+protected:
+    void load() override;
+    void activate() override;
 
 private:
+    void createButtons();
+    void createTextBoxes();
+    void createLabels();
+    void closeWithoutSaving();
+    bool saveEntry();
+
     Program& m_program;
 };
