@@ -10,6 +10,10 @@ QString EntryStore::ReadEntry(const QString& key) const {
     return profile::readString(m_filePath, section, key);
 }
 
+QStringList EntryStore::ReadEntries(const QStringList& keys) const {
+    return profile::readStrings(m_filePath, section, keys);
+}
+
 bool EntryStore::WriteEntry(const QString& key, const QString& value, QString* error) {
     return profile::writeString(m_filePath, section, key, value, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The launcher's 25 entries in the profile file, section "EXE": a display title under
 // "Title<n>" and what it launches under "EXE_N<n>". Nothing is kept in memory: every read
@@ -17,6 +18,9 @@ public:
     QString filePath() const { return m_filePath; }
 
     QString ReadEntry(const QString& key) const;
+    // The values of several keys, in their order, from one reading of the file: all of them
+    // come from the same state of the file, and a huge file is scanned once, not per key.
+    QStringList ReadEntries(const QStringList& keys) const;
     // Stores `value` (possibly empty) under `key`. On failure returns false and, when given,
     // fills `error` with the reason.
     bool WriteEntry(const QString& key, const QString& value, QString* error = nullptr);

@@ -21,10 +21,13 @@ Form5::~Form5() = default;
 // Every showing reads all entries afresh, so an entry edited by hand while the program runs
 // shows its new value the next time the panel opens.
 void Form5::activate() {
-    EntryStore& entries = m_program.entries();
+    QStringList keys;
+    for (int i = 0; i < EntryStore::slotCount; ++i)
+        keys << EntryStore::titleKey(i) << EntryStore::pathKey(i);
+    const QStringList values = m_program.entries().ReadEntries(keys);
     for (int i = 0; i < EntryStore::slotCount; ++i) {
-        Label1[i]->setCaption(entries.ReadEntry(EntryStore::titleKey(i)));
-        const QString path = entries.ReadEntry(EntryStore::pathKey(i));
+        Label1[i]->setCaption(values[2 * i]);
+        const QString& path = values[2 * i + 1];
         Picture1[i]->cls();
         // An unset entry has nothing to ask the desktop about.
         if (!path.isEmpty())

@@ -202,16 +202,8 @@ QByteArray withNewSection(const QByteArray& file, const QByteArray& section,
     return out;
 }
 
-} // namespace
-
-namespace profile {
-
-QByteArray readValue(const QByteArray& file, const QByteArray& section, const QByteArray& key) {
-    const Place place = locate(file, section, key);
-    if (!place.keyFound)
-        return {};
-    const char* d = file.constData();
-    Span v = trimmed(d, {place.keyLine.eq + 1, place.keyLine.contentEnd});
+QByteArray valueOf(const char* d, const Line& keyLine) {
+    Span v = trimmed(d, {keyLine.eq + 1, keyLine.contentEnd});
     if (v.size() >= 2 && isQuote(d[v.begin]) && d[v.end - 1] == d[v.begin]) {
         ++v.begin;
         --v.end;
@@ -221,6 +213,44 @@ QByteArray readValue(const QByteArray& file, const QByteArray& section, const QB
     if (nul >= 0)
         value.truncate(nul);
     return value;
+}
+
+} // namespace
+
+namespace profile {
+
+QByteArray readValue(const QByteArray& file, const QByteArray& section, const QByteArray& key) {
+    const Place place = locate(file, section, key);
+    if (!place.keyFound)
+        return {};
+    return valueOf(file.constData(), place.keyLine);
+}
+
+QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
+                             const QList<QByteArray>& keys) {
+    QList<QByteArray> values(keys.size());
+    QList<bool> found(keys.size(), false);
+    qsizetype missing = keys.size();
+    const char* d = file.constData();
+    bool inSection = false;
+    for (qsizetype pos = 0; pos < file.size() && missing > 0;) {
+        const Line line = lineAt(d, pos, file.size());
+        pos = line.end;
+        if (line.kind == Kind::Section) {
+            if (inSection)
+                break;
+            inSection = sameName(d, line.name, section);
+        } else if (inSection && line.kind == Kind::Key) {
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                if (!found[k] && sameName(d, line.name, keys[k])) {
+                    values[k] = valueOf(d, line);
+                    found[k] = true;
+                    --missing;
+                }
+            }
+        }
+    }
+    return values;
 }
 
 QByteArray writeValue(const QByteArray& file, const QByteArray& section, const QByteArray& key,
@@ -250,6 +280,23 @@ QString readString(const QString& path, const QString& section, const QString& k
         return {};
     return codepage::fromCp932(
         readValue(file.readAll(), codepage::toCp932(section), codepage::toCp932(key)));
+}
+
+QStringList readStrings(const QString& path, const QString& section, const QStringList& keys) {
+    QList<QByteArray> rawKeys;
+    rawKeys.reserve(keys.size());
+    for (const QString& key : keys)
+        rawKeys << codepage::toCp932(key);
+    QFile file(path);
+    const QList<QByteArray> values =
+        file.open(QIODevice::ReadOnly)
+            ? readValues(file.readAll(), codepage::toCp932(section), rawKeys)
+            : QList<QByteArray>(keys.size());
+    QStringList strings;
+    strings.reserve(values.size());
+    for (const QByteArray& value : values)
+        strings << codepage::fromCp932(value);
+    return strings;
 }
 
 bool writeString(const QString& path, const QString& section, const QString& key,

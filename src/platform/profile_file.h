@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Reading and writing single keys of a profile (INI) file, the way the launcher file has
 // always been read and written: section and key names match regardless of ASCII case, blanks
@@ -13,6 +15,11 @@ namespace profile {
 // A value is returned whole, up to the first NUL byte if it holds one.
 QByteArray readValue(const QByteArray& file, const QByteArray& section, const QByteArray& key);
 
+// The values of several keys of one section, each as readValue gives it, from a single pass
+// over the file: reading every entry of a huge file costs one scan, not one per key.
+QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
+                             const QList<QByteArray>& keys);
+
 // The file with key set to value. An existing key has its value replaced on its own line; a
 // new key goes after the last key of the section; a new section goes at the end of the file.
 // A value that would not read back as given (blanks at its ends, outer quotes) is quoted;
@@ -22,6 +29,9 @@ QByteArray writeValue(const QByteArray& file, const QByteArray& section, const Q
 
 // A missing or unreadable file reads as "".
 QString readString(const QString& path, const QString& section, const QString& key);
+
+// readValues on the file at path; every value is "" when it is missing or unreadable.
+QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
 
 // Replaces the file in one step (a new file beside it, renamed over it), creating missing
 // folders on the way. On failure the old file is untouched and *error says why.
