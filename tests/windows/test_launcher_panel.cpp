@@ -1,0 +1,398 @@
+#include "core/program.h"
+#include "fake_shell.h"
+#include "launcher/entry_store.h"
+#include "launcher/launcher_panel.h"
+#include "launcher/registration_dialog.h"
+#include "modal_watcher.h"
+#include "platform/codepage.h"
+#include "platform/colors.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString pathEditor = QStringLiteral("/opt/道具/エディタ -n \"a;b\" $(touch pwned)");
+const QString pathAddress = QStringLiteral("http://example.com/?q=1&r=2");
+const QString pathFour = QStringLiteral("/usr/bin/four");
+
+// Row 1 is unset; row 3 has a path and no title.
+QString fixture() {
+    return QStringLiteral("[EXE]\r\n"
+                          "Title0=エディタ\r\nEXE_N0=%1\r\n"
+                          "Title2=ウェブ\r\nEXE_N2=%2\r\n"
+                          "Title3=\r\nEXE_N3=/usr/bin/three\r\n"
+                          "Title4=四番\r\nEXE_N4=%3\r\n")
+        .arg(pathEditor, pathAddress, pathFour);
+}
+
+QPixmap solid(const QColor& color) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+} // namespace
+
+class TestLauncherPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void placedUnderTheBar();
+    void hover_data();
+    void hover();
+    void release_data();
+    void release();
+    void releaseReadsThePathAgain();
+    void rightClickReloadsTheDialog();
+    void showingReadsEveryEntryAfresh();
+    void iconsSurviveRepaints();
+    void missingPathStartsNothingSilently();
+    void badFiles_data();
+    void badFiles();
+
+private:
+    void writeFile(const QByteArray& bytes);
+    void writeFile(const QString& text) { writeFile(codepage::toCp932(text)); }
+    Form5& showPanel();
+    // "L<n>" is label n, "P<n>" picture n, "bg" the panel's background beside row 0.
+    void point(const QString& target);
+    void release(const QString& target, Qt::MouseButton button);
+    QWidget* widgetOf(const QString& target);
+    int markedRow();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeShell> m_shell;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestLauncherPanel::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_shell = std::make_unique<FakeShell>();
+    m_program = std::make_unique<Program>(*m_shell, m_dir->path());
+    QCOMPARE(m_program->entries().filePath(), m_dir->filePath(QStringLiteral("MadoList.ini")));
+    writeFile(fixture());
+}
+
+void TestLauncherPanel::cleanup() {
+    m_program.reset();
+    m_shell.reset();
+    m_dir.reset();
+}
+
+void TestLauncherPanel::writeFile(const QByteArray& bytes) {
+    QFile file(m_program->entries().filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+Form5& TestLauncherPanel::showPanel() {
+    Form5& panel = m_program->form5();
+    panel.show();
+    if (!QTest::qWaitForWindowExposed(&panel))
+        qWarning("panel not exposed");
+    return panel;
+}
+
+QWidget* TestLauncherPanel::widgetOf(const QString& target) {
+    Form5& panel = m_program->form5();
+    if (target == QLatin1String("bg"))
+        return &panel;
+    const int index = target.mid(1).toInt();
+    if (target.startsWith(QLatin1Char('P')))
+        return panel.Picture1[index];
+    return panel.Label1[index];
+}
+
+void TestLauncherPanel::point(const QString& target) {
+    QWidget* widget = widgetOf(target);
+    // Between the icon column and the title column of row 0, where no control lies.
+    const QPoint pos = widget == &m_program->form5() ? QPoint(20, 16) : widget->rect().center();
+    QTest::mouseMove(widget, pos);
+}
+
+void TestLauncherPanel::release(const QString& target, Qt::MouseButton button) {
+    QTest::mouseClick(widgetOf(target), button);
+}
+
+int TestLauncherPanel::markedRow() {
+    int marked = -1;
+    for (int i = 0; i < Form5::rows; ++i) {
+        if (m_program->form5().Label1[i]->backColor() == colors::blue) {
+            if (marked != -1)
+                return -2;
+            marked = i;
+        }
+    }
+    return marked;
+}
+
+void TestLauncherPanel::placedUnderTheBar() {
+    Form5& panel = showPanel();
+    QCOMPARE(panel.geometry(), QRect(35, 20, 113, 493));
+    QCOMPARE(panel.Label1[25]->caption(), QStringLiteral("Cancel"));
+    // Only the controls of the raised border show before the pointer arrives.
+    for (Line* line : {panel.Line9[0], panel.Line9[1], panel.Line10, panel.Line11})
+        QVERIFY(line->isHidden());
+    QCOMPARE(panel.Picture1[1]->geometry(), QRect(3, 27, 16, 16));
+    QCOMPARE(panel.Label1[0]->geometry(), QRect(21, 8, 87, 16));
+    // The pointer finds the title under the frame lines, not the lines.
+    QCOMPARE(panel.childAt(panel.Label1[7]->geometry().center()), panel.Label1[7]);
+    QCOMPARE(panel.childAt(QPoint(40, 6)), nullptr);
+}
+
+void TestLauncherPanel::hover_data() {
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<int>("blueRow");
+    QTest::addColumn<int>("frameRow"); // -1: frame hidden
+    QTest::addColumn<int>("indeZen");
+    QTest::addColumn<int>("inde_Fl");
+
+    const auto row = [](const char* name, int marked, const char* path, int blue, int frame,
+                        int zen, int fl) {
+        QTest::newRow(name) << marked << QString::fromLatin1(path).split(QLatin1Char(' ')) << blue
+                            << frame << zen << fl;
+    };
+    row("title", -1, "L3", 3, 3, 3, 1);
+    row("icon", -1, "P3", 3, 3, 3, 1);
+    row("title then its icon", -1, "L3 P3", 3, 3, 3, 1);
+    row("row to row", -1, "L3 L5", 5, 5, 5, 1);
+    row("row to background", -1, "L3 bg", -1, -1, 3, 0);
+    row("row 3, background, row 3 stays black", -1, "L3 bg L3", -1, 3, 3, 1);
+    row("row 3, background, row 4", -1, "L3 bg L4", 4, 4, 4, 1);
+    row("first row 0", -1, "L0", 0, 0, 0, 1);
+    row("row 0, background, row 0 turns blue again", -1, "L0 bg L0", 0, 0, 0, 1);
+    row("row 5, row 0, background, row 0", -1, "L5 L0 bg P0", 0, 0, 0, 1);
+    row("row 0 to row 0's icon", -1, "L0 P0", 0, 0, 0, 1);
+    row("last entry", -1, "L24", 24, 24, 24, 1);
+    row("cancel row", -1, "L25", 25, 25, 25, 1);
+    row("background only", -1, "bg", -1, -1, 0, 0);
+    row("marked row pointed stays white", 2, "L2", -1, 2, 2, 1);
+    row("marked row, then another", 2, "L2 L4", 4, 4, 4, 1);
+    row("marked row, then background", 2, "L4 L2 bg", -1, -1, 2, 0);
+}
+
+void TestLauncherPanel::hover() {
+    QFETCH(int, marked);
+    QFETCH(QStringList, path);
+    QFETCH(int, blueRow);
+    QFETCH(int, frameRow);
+    Form5& panel = showPanel();
+    if (marked >= 0) {
+        release(QStringLiteral("L%1").arg(marked), Qt::RightButton);
+        QCOMPARE(markedRow(), marked);
+    }
+    for (const QString& target : path)
+        point(target);
+
+    for (int i = 0; i < Form5::rows; ++i) {
+        const QColor expected =
+            i == marked ? colors::white : (i == blueRow ? colors::blue : colors::black);
+        QVERIFY2(panel.Label1[i]->foreColor() == expected, qPrintable(QString::number(i)));
+    }
+    const QList<Line*> frame{panel.Line9[0], panel.Line9[1], panel.Line10, panel.Line11};
+    for (Line* line : frame)
+        QCOMPARE(line->isHidden(), frameRow < 0);
+    if (frameRow >= 0) {
+        const int b = 280 * frameRow;
+        QCOMPARE(QList<int>({panel.Line10->y1(), panel.Line9[0]->y1(), panel.Line11->y1(),
+                             panel.Line9[1]->y1()}),
+                 QList<int>({b + 90, b + 105, b + 370, b + 385}));
+        for (Line* line : frame)
+            QCOMPARE(line->y2(), line->y1());
+        QCOMPARE(QList<int>({panel.Line9[0]->x1(), panel.Line9[0]->x2()}), QList<int>({1660, 50}));
+        QCOMPARE(QList<int>({panel.Line10->x1(), panel.Line10->x2()}), QList<int>({50, 1670}));
+    }
+    QTEST(int(panel.indeZen), "indeZen");
+    QTEST(int(panel.inde_Fl), "inde_Fl");
+}
+
+void TestLauncherPanel::release_data() {
+    QTest::addColumn<bool>("dialogOpen"); // on row 3 before the click
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("executed");
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<bool>("dialogShown");
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<int>("selIndex");
+
+    const QStringList none;
+    const int left = Qt::LeftButton, middle = Qt::MiddleButton, right = Qt::RightButton;
+    QTest::newRow("left, set") << false << "L0" << left << QStringList{pathEditor} << false << false
+                               << -1 << 0;
+    QTest::newRow("middle, set") << false << "L2" << middle << QStringList{pathAddress} << false
+                                 << false << -1 << 0;
+    QTest::newRow("left, icon") << false << "P4" << left << QStringList{pathFour} << false << false
+                                << -1 << 0;
+    QTest::newRow("left, unset") << false << "L1" << left << none << false << false << -1 << 0;
+    QTest::newRow("middle, unset icon")
+        << false << "P1" << middle << none << false << false << -1 << 0;
+    QTest::newRow("right, set") << false << "L4" << right << none << true << true << 4 << 4;
+    QTest::newRow("right, icon") << false << "P4" << right << none << true << true << 4 << 4;
+    QTest::newRow("right, unset") << false << "L1" << right << none << true << true << 1 << 1;
+    QTest::newRow("left, Cancel") << false << "L25" << left << none << false << false << -1 << 0;
+    QTest::newRow("middle, Cancel")
+        << false << "L25" << middle << none << false << false << -1 << 0;
+    QTest::newRow("right, Cancel") << false << "L25" << right << none << false << false << -1 << 0;
+    QTest::newRow("open: left, set") << true << "L0" << left << none << true << true << 3 << 3;
+    QTest::newRow("open: middle, icon") << true << "P2" << middle << none << true << true << 3 << 3;
+    QTest::newRow("open: left, unset") << true << "L1" << left << none << true << true << 3 << 3;
+    QTest::newRow("open: left, Cancel") << true << "L25" << left << none << true << true << 3 << 3;
+    QTest::newRow("open: right, Cancel")
+        << true << "L25" << right << none << true << true << 3 << 3;
+    QTest::newRow("open: right, other row")
+        << true << "L4" << right << none << true << true << 4 << 4;
+    QTest::newRow("open: right, same row")
+        << true << "P3" << right << none << true << true << 3 << 3;
+}
+
+void TestLauncherPanel::release() {
+    QFETCH(bool, dialogOpen);
+    QFETCH(QString, target);
+    QFETCH(int, button);
+    QFETCH(int, marked);
+    Form5& panel = showPanel();
+    Form6& dialog = m_program->form6();
+    if (dialogOpen) {
+        release(QStringLiteral("L3"), Qt::RightButton);
+        QVERIFY(dialog.isVisible());
+    }
+    release(target, Qt::MouseButton(button));
+
+    QTEST(m_shell->executed, "executed");
+    for (const QString& folder : m_shell->folders)
+        QCOMPARE(folder, QStringLiteral("/"));
+    QTEST(panel.isVisible(), "panelShown");
+    QTEST(dialog.isVisible(), "dialogShown");
+    QCOMPARE(markedRow(), marked);
+    QTEST(m_program->SelIndex, "selIndex");
+    if (marked >= 0) {
+        QCOMPARE(panel.Label1[marked]->foreColor(), colors::white);
+        QCOMPARE(dialog.Text1->text(), panel.Label1[marked]->caption());
+    }
+}
+
+void TestLauncherPanel::releaseReadsThePathAgain() {
+    showPanel();
+    writeFile(QStringLiteral("[EXE]\r\nEXE_N0=/usr/bin/changed\r\n"));
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QCOMPARE(m_shell->executed, QStringList{QStringLiteral("/usr/bin/changed")});
+}
+
+// Showing the dialog again drops what was typed there for what the file holds.
+void TestLauncherPanel::rightClickReloadsTheDialog() {
+    showPanel();
+    Form6& dialog = m_program->form6();
+    release(QStringLiteral("L4"), Qt::RightButton);
+    dialog.Text1->setText(QStringLiteral("typed"));
+    dialog.Text2->setText(QStringLiteral("typed"));
+    release(QStringLiteral("P4"), Qt::RightButton);
+    QCOMPARE(dialog.Text1->text(), QStringLiteral("四番"));
+    QCOMPARE(dialog.Text2->text(), pathFour);
+    release(QStringLiteral("L3"), Qt::RightButton);
+    QCOMPARE(dialog.Text1->text(), QString());
+    QVERIFY(!dialog.Label5->isHidden());
+    QCOMPARE(markedRow(), 3);
+}
+
+void TestLauncherPanel::showingReadsEveryEntryAfresh() {
+    m_shell->icons.insert(pathEditor, solid(Qt::red));
+    m_shell->icons.insert(QStringLiteral("/usr/bin/new"), solid(Qt::green));
+    Form5& panel = showPanel();
+    QCOMPARE(panel.Label1[0]->caption(), QStringLiteral("エディタ"));
+    QCOMPARE(panel.Label1[4]->caption(), QStringLiteral("四番"));
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(panel.Picture1[4]->surface().pixelColor(8, 8), colors::grey);
+
+    panel.hide();
+    writeFile(QStringLiteral("[EXE]\r\nTitle0=改名\r\nEXE_N0=/nowhere\r\n"
+                             "Title24=最後\r\nEXE_N24=/usr/bin/new\r\n"));
+    panel.show();
+    QCOMPARE(panel.Label1[0]->caption(), QStringLiteral("改名"));
+    QCOMPARE(panel.Label1[4]->caption(), QString());
+    QCOMPARE(panel.Label1[24]->caption(), QStringLiteral("最後"));
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), colors::grey);
+    QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::green));
+    QCOMPARE(panel.Label1[25]->caption(), QStringLiteral("Cancel"));
+}
+
+void TestLauncherPanel::iconsSurviveRepaints() {
+    m_shell->icons.insert(pathEditor, solid(Qt::red));
+    Form5& panel = showPanel();
+    const int requests = m_shell->iconRequests.size();
+    panel.Picture1[0]->update();
+    const QImage shown = panel.grab().toImage();
+    QCOMPARE(shown.pixelColor(panel.Picture1[0]->geometry().center()), QColor(Qt::red));
+    QCOMPARE(m_shell->iconRequests.size(), requests);
+}
+
+// The shell's answer is not looked at: a path that leads nowhere simply starts nothing.
+void TestLauncherPanel::missingPathStartsNothingSilently() {
+    ModalWatcher watcher;
+    m_shell->executeResult = shell::notFound;
+    Form5& panel = showPanel();
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QCOMPARE(m_shell->executed.size(), 1);
+    QVERIFY(!panel.isVisible());
+    QTest::qWait(30);
+    QVERIFY(watcher.boxes.isEmpty());
+}
+
+void TestLauncherPanel::badFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title0");
+    QTest::addColumn<QString>("path0");
+
+    QTest::newRow("not CP932") << QByteArray("[EXE]\r\nTitle0=\x81\x20ok\xff\r\nEXE_N0=/x\r\n")
+                               << QStringLiteral("\uFFFD ok\uFFFD") << "/x";
+    static const char withNul[] = "[EXE]\r\nTitle0=ab\0cd\r\nEXE_N0=/\0x\r\n";
+    QTest::newRow("NUL bytes") << QByteArray(withNul, sizeof withNul - 1) << "ab"
+                               << "/";
+    QTest::newRow("other sections and comments")
+        << QByteArray("; Title0=comment\r\n[Other]\r\nTitle0=other\r\n[exe]\r\n"
+                      "odd line without equals\r\n;Title0=commented\r\n  title0 = \"kept\" \r\n"
+                      "EXE_N0=/y\r\n[EXE]\r\nTitle0=second section\r\n")
+        << "kept"
+        << "/y";
+    QTest::newRow("binary junk")
+        << QByteArray("\xef\xbb\xbf[EXE\r\n]]]==\r\n[EXE]\r\n\x1a\x1b=\x7f\r\nEXE_N0=/z") << ""
+        << "/z";
+    // The entries come last, so that every reading goes through the whole file.
+    QByteArray huge = "[Padding]\r\n";
+    const QByteArray line = QByteArray(100, 'x') + "=" + QByteArray(100, '\x82') + "\r\n";
+    while (huge.size() < 30 * 1024 * 1024)
+        huge += line;
+    huge += "[EXE]\r\nTitle0=big\r\nEXE_N0=/late\r\n";
+    QTest::newRow("30 MB") << huge << "big"
+                           << "/late";
+}
+
+void TestLauncherPanel::badFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, path0);
+    writeFile(bytes);
+    QElapsedTimer clock;
+    clock.start();
+    Form5& panel = showPanel();
+    qDebug() << "shown after" << clock.elapsed() << "ms";
+    QTEST(panel.Label1[0]->caption(), "title0");
+    for (int i = 1; i < EntryStore::slotCount; ++i)
+        QCOMPARE(panel.Label1[i]->caption(), QString());
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QCOMPARE(m_shell->executed, path0.isEmpty() ? QStringList() : QStringList{path0});
+}
+
+QTEST_MAIN(TestLauncherPanel)
+#include "test_launcher_panel.moc"
