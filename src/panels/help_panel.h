@@ -1,14 +1,33 @@
 #pragma once
 
+#include "platform/controls.h"
 #include "platform/form.h"
+
+#include <QPushButton>
+
+#include <array>
 
 class Program;
 
+// How to register a launcher entry, shown to the right of the launcher just under the bar.
 class Form2 : public Form {
     Q_OBJECT
 public:
-    explicit Form2(Program& program);
+    explicit Form2(Program&);
+
+    QPushButton* Command1;
+    Label* Label6;
+    Label* Label5;
+    Label* Label4;
+    Label* Label3;
+    Label* Label2;
+    Label* Label1;
+    // The raised frame: black and white on the top and left, black and dark grey on the right
+    // and bottom.
+    std::array<Line*, 8> border{};
 
 private:
-    Program& m_program;
+    void createControls();
+    Label* text(int top, int height, const QFont& font, const QString& caption);
+    void createBorder();
 };

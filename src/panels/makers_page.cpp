@@ -1,7 +1,63 @@
 #include "panels/makers_page.h"
 
 #include "core/program.h"
+#include "platform/dialogs.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "platform/twips.h"
+
+QString makersHomePage() {
+    return QStringLiteral(TENMADO_HOME_PAGE);
+}
 
 Form4::Form4(Program& program) : m_program(program) {
     setObjectName(QStringLiteral("Form4"));
+    setTwipsGeometry(1860, 8760, 7170, 1875);
+    setPicture(QPixmap(QStringLiteral(":/art/form4.png")));
+    createControls();
+    connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form4::hide);
+    connect(Label1, &Label::clicked, this, &Form4::hide);
+    connect(Label2, &Label::clicked, this, &Form4::hide);
+}
+
+void Form4::load() {
+    moveTwips((screen::widthTwips() - widthTwips()) / 2,
+              (screen::heightTwips() - heightTwips()) / 2);
+}
+
+void Form4::Command1_Click() {
+    const QString address = makersHomePage();
+    const int result = m_program.shell().execute(address, Shell::workingFolder());
+    // With nothing able to open it, the user can still type the address by hand.
+    if (result == shell::notFound)
+        messageBox(this, address, msgbox::information, QStringLiteral("Tenmado"));
+    hide();
+}
+
+void Form4::createControls() {
+    Command2 = button(QStringLiteral("Cancel"), 1080);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command1 = button(QStringLiteral("OK"), 480);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Label2 = zone(0, 375);
+    Label1 = zone(6600, 615);
+    setTabOrder(Command1, Command2);
+    Command1->setFocus();
+}
+
+QPushButton* Form4::button(const QString& caption, int top) {
+    auto* b = new QPushButton(caption, this);
+    b->setGeometry(twips::toPixels(5880, top, 1095, 375));
+    // Enter and Escape do nothing here; only a click or the space bar presses a button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+Label* Form4::zone(int left, int width) {
+    auto* label = new Label(this);
+    label->setTwipsGeometry(left, 0, width, 375);
+    label->setTransparent(true);
+    return label;
 }

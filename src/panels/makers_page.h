@@ -1,14 +1,35 @@
 #pragma once
 
+#include "platform/controls.h"
 #include "platform/form.h"
+
+#include <QPushButton>
 
 class Program;
 
+// The address the maker's page dialog opens, set when the program is built.
+QString makersHomePage();
+
+// A picture of a mock error dialog whose OK opens the maker's home page.
 class Form4 : public Form {
     Q_OBJECT
 public:
     explicit Form4(Program& program);
 
+    QPushButton* Command2;
+    QPushButton* Command1;
+    // Over the drawn close box and the drawn boxes at the right of the title bar.
+    Label* Label2;
+    Label* Label1;
+
+protected:
+    void load() override;
+
 private:
+    void createControls();
+    QPushButton* button(const QString& caption, int top);
+    Label* zone(int left, int width);
+    void Command1_Click();
+
     Program& m_program;
 };

@@ -1,7 +1,16 @@
 #include "panels/palette.h"
 
-#include "core/program.h"
+#include "platform/screen.h"
 
-Form3::Form3(Program& program) : m_program(program) {
+Form3::Form3(Program&) {
     setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("IME"));
+    setTwipsGeometry(0, 0, 1875, 675);
+    setPicture(QPixmap(QStringLiteral(":/art/form3.png")));
+    connect(this, &Form::clicked, this, &Form3::hide);
+}
+
+// Placed once: it stays in this corner even if the screen's size changes later.
+void Form3::load() {
+    moveTwips(screen::widthTwips() - widthTwips(), screen::heightTwips() - heightTwips());
 }

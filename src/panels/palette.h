@@ -4,11 +4,12 @@
 
 class Program;
 
+// A picture of an input-method tool palette in the bottom-right corner of the screen.
 class Form3 : public Form {
     Q_OBJECT
 public:
-    explicit Form3(Program& program);
+    explicit Form3(Program&);
 
-private:
-    Program& m_program;
+protected:
+    void load() override;
 };

@@ -1,0 +1,232 @@
+#include "core/program.h"
+#include "fake_shell.h"
+#include "modal_watcher.h"
+#include "panels/help_panel.h"
+#include "panels/makers_page.h"
+#include "panels/palette.h"
+#include "platform/colors.h"
+#include "platform/screen.h"
+#include "platform/twips.h"
+#include "pointer.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SidePanelsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void helpPanelSitsBesideLauncher();
+    void helpPanelRaisedBorder_data();
+    void helpPanelRaisedBorder();
+    void helpPanelLongTextWraps();
+    void helpPanelCloseHidesIt_data();
+    void helpPanelCloseHidesIt();
+    void makersPageCentredOnceAtFirstShowing();
+    void makersPageOk_data();
+    void makersPageOk();
+    void makersPageClosers_data();
+    void makersPageClosers();
+    void makersPageFocusOnOkAndNoKeyBound_data();
+    void makersPageFocusOnOkAndNoKeyBound();
+    void paletteFlushWithBottomRightCorner();
+    void paletteHidesOnClickAnywhere_data();
+    void paletteHidesOnClickAnywhere();
+
+private:
+    Form2& help() { return m_program->form2(); }
+    Form3& palette() { return m_program->form3(); }
+    Form4& makersPage() { return m_program->form4(); }
+    void showAndWait(QWidget& window);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeShell> m_shell;
+    std::unique_ptr<Program> m_program;
+    std::unique_ptr<ModalWatcher> m_watcher;
+};
+
+void SidePanelsTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_shell = std::make_unique<FakeShell>();
+    m_program = std::make_unique<Program>(*m_shell, m_dir->path());
+    m_watcher = std::make_unique<ModalWatcher>();
+}
+
+void SidePanelsTest::cleanup() {
+    m_watcher.reset();
+    m_program.reset();
+    m_shell.reset();
+}
+
+void SidePanelsTest::showAndWait(QWidget& window) {
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void SidePanelsTest::helpPanelSitsBesideLauncher() {
+    QVERIFY(help().isHidden());
+    QCOMPARE(help().geometry(), twips::toPixels(2220, 315, 2655, 4695));
+    QCOMPARE(help().windowTitle(), QStringLiteral("Form2"));
+}
+
+// Points on each of the eight lines, inside the panel, away from where lines cross.
+void SidePanelsTest::helpPanelRaisedBorder_data() {
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("top, outer") << QPoint(88, 0) << colors::black;
+    QTest::newRow("top, inner") << QPoint(88, 1) << colors::white;
+    QTest::newRow("left, outer") << QPoint(0, 150) << colors::black;
+    QTest::newRow("left, inner") << QPoint(1, 150) << colors::white;
+    QTest::newRow("right, outer") << QPoint(176, 150) << colors::black;
+    QTest::newRow("right, inner") << QPoint(175, 150) << colors::darkGrey;
+    QTest::newRow("bottom, outer") << QPoint(88, 312) << colors::black;
+    QTest::newRow("bottom, inner") << QPoint(88, 311) << colors::darkGrey;
+    QTest::newRow("background") << QPoint(88, 116) << colors::white;
+}
+
+void SidePanelsTest::helpPanelRaisedBorder() {
+    QFETCH(QPoint, pixel);
+    QFETCH(QColor, color);
+    const QImage image = help().grab().toImage();
+    QCOMPARE(image.size(), QSize(177, 313));
+    QCOMPARE(image.pixelColor(pixel), color);
+}
+
+// The long Japanese lines have no spaces to break at; they still wrap within the label.
+void SidePanelsTest::helpPanelLongTextWraps() {
+    const QImage image = help().grab().toImage();
+    const Label* label = help().Label4;
+    QVERIFY(label->caption().startsWith(QStringLiteral("2.設定ウィンドウが現れるます。")));
+    int lines = 0;
+    bool inLine = false;
+    for (int y = label->y(); y < label->y() + label->height(); ++y) {
+        bool inked = false;
+        for (int x = label->x(); x < label->x() + label->width() && !inked; ++x)
+            inked = image.pixelColor(x, y) != colors::white;
+        if (inked && !inLine)
+            ++lines;
+        inLine = inked;
+    }
+    QVERIFY2(lines >= 4, qPrintable(QString::number(lines)));
+}
+
+// The button lies above the labels, even on the row Label5 shares with it.
+void SidePanelsTest::helpPanelCloseHidesIt_data() {
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("middle") << QPoint(88, 292);
+    QTest::newRow("top row, over Label5") << QPoint(88, 280);
+}
+
+void SidePanelsTest::helpPanelCloseHidesIt() {
+    QFETCH(QPoint, pixel);
+    showAndWait(help());
+    QCOMPARE(help().childAt(pixel), help().Command1);
+    QCOMPARE(help().Command1->text(), QStringLiteral("閉じる"));
+    pointer::clickAt(&help(), pixel);
+    QVERIFY(help().isHidden());
+}
+
+void SidePanelsTest::makersPageCentredOnceAtFirstShowing() {
+    showAndWait(makersPage());
+    const int left = (screen::widthTwips() - 7170) / 2;
+    const int top = (screen::heightTwips() - 1875) / 2;
+    QCOMPARE(makersPage().geometry(), twips::toPixels(left, top, 7170, 1875));
+    makersPage().moveTwips(300, 450);
+    makersPage().hide();
+    makersPage().show();
+    QCOMPARE(makersPage().pos(), QPoint(20, 30));
+}
+
+void SidePanelsTest::makersPageOk_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("boxShown");
+    QTest::newRow("opened") << shell::succeeded << false;
+    QTest::newRow("nothing can open it") << shell::notFound << true;
+    QTest::newRow("other failure") << 31 << false;
+    QTest::newRow("out of memory") << 0 << false;
+}
+
+void SidePanelsTest::makersPageOk() {
+    QFETCH(int, result);
+    QFETCH(bool, boxShown);
+    m_shell->executeResult = result;
+    showAndWait(makersPage());
+    QTest::mouseClick(makersPage().Command1, Qt::LeftButton);
+    QCOMPARE(m_shell->executed, QStringList{makersHomePage()});
+    QCOMPARE(m_shell->folders, QStringList{Shell::workingFolder()});
+    QCOMPARE(m_watcher->boxes.size(), boxShown ? 1 : 0);
+    if (boxShown) {
+        QCOMPARE(m_watcher->boxes[0].text, makersHomePage());
+        QCOMPARE(m_watcher->boxes[0].title, QStringLiteral("Tenmado"));
+        QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    }
+    QVERIFY(makersPage().isHidden());
+}
+
+void SidePanelsTest::makersPageClosers_data() {
+    QTest::addColumn<QString>("closer");
+    QTest::newRow("Cancel") << "Command2";
+    QTest::newRow("drawn close box") << "Label2";
+    QTest::newRow("drawn right-hand boxes") << "Label1";
+}
+
+void SidePanelsTest::makersPageClosers() {
+    QFETCH(QString, closer);
+    showAndWait(makersPage());
+    Form4& page = makersPage();
+    QWidget* control = closer == "Command2" ? static_cast<QWidget*>(page.Command2)
+                       : closer == "Label2" ? page.Label2
+                                            : page.Label1;
+    const QPoint p = pointer::ownedPoint(control);
+    QCOMPARE(page.childAt(p), control);
+    pointer::clickAt(&page, p);
+    QVERIFY(page.isHidden());
+    QVERIFY(m_shell->executed.isEmpty());
+}
+
+void SidePanelsTest::makersPageFocusOnOkAndNoKeyBound_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void SidePanelsTest::makersPageFocusOnOkAndNoKeyBound() {
+    QFETCH(int, key);
+    showAndWait(makersPage());
+    QVERIFY(QTest::qWaitForWindowActive(&makersPage()));
+    QCOMPARE(QApplication::focusWidget(), makersPage().Command1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QVERIFY(makersPage().isVisible());
+    QVERIFY(m_shell->executed.isEmpty());
+}
+
+void SidePanelsTest::paletteFlushWithBottomRightCorner() {
+    showAndWait(palette());
+    QCOMPARE(palette().windowTitle(), QStringLiteral("IME"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(palette().geometry().bottomRight(), screen.bottomRight());
+    QCOMPARE(palette().size(), twips::toPixels(0, 0, 1875, 675).size());
+    palette().hide();
+    palette().show();
+    QCOMPARE(palette().geometry().bottomRight(), screen.bottomRight());
+}
+
+void SidePanelsTest::paletteHidesOnClickAnywhere_data() {
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("grip") << QPoint(2, 20);
+    QTest::newRow("あ") << QPoint(20, 10);
+    QTest::newRow("bottom-right") << QPoint(124, 44);
+}
+
+void SidePanelsTest::paletteHidesOnClickAnywhere() {
+    QFETCH(QPoint, pixel);
+    showAndWait(palette());
+    pointer::clickAt(&palette(), pixel);
+    QVERIFY(palette().isHidden());
+}
+
+QTEST_MAIN(SidePanelsTest)
+#include "test_side_panels.moc"
