@@ -25,7 +25,10 @@ int trayMessageNumber(double x, double twipsPerPixelX) {
 Form7::Form7(Program& program) : m_program(program), m_tray(new TrayIcon(this)) {
     setWindowTitle(QStringLiteral("Tenmado"));
     setTwipsGeometry(10320, 6330, 1035, 720);
-    setWindowIcon(QIcon(QStringLiteral(":/art/face.png")));
+    // The small face is drawn for the tray's size; scaling the large one down blurs it.
+    QIcon face(QStringLiteral(":/art/face.png"));
+    face.addFile(QStringLiteral(":/art/face16.png"));
+    setWindowIcon(face);
     buildMenu();
     connect(m_tray, &TrayIcon::mouseMessage, this,
             [this](int message) { Form_MouseMove(0, 0, message * screen::twipsPerPixelX(), 0); });
