@@ -31,6 +31,8 @@ private slots:
     void makersPageClosers();
     void makersPageFocusOnOkAndNoKeyBound_data();
     void makersPageFocusOnOkAndNoKeyBound();
+    void picturesFillTheirWindows_data();
+    void picturesFillTheirWindows();
     void paletteFlushWithBottomRightCorner();
     void paletteHidesOnClickAnywhere_data();
     void paletteHidesOnClickAnywhere();
@@ -201,6 +203,27 @@ void SidePanelsTest::makersPageFocusOnOkAndNoKeyBound() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QVERIFY(makersPage().isVisible());
     QVERIFY(m_shell->executed.isEmpty());
+}
+
+void SidePanelsTest::picturesFillTheirWindows_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("palette") << "Form3"
+                             << ":/art/form3.png";
+    QTest::newRow("maker's page") << "Form4"
+                                  << ":/art/form4.png";
+}
+
+// Away from the buttons, the window is its picture, pixel for pixel.
+void SidePanelsTest::picturesFillTheirWindows() {
+    QFETCH(QString, window);
+    QFETCH(QString, picture);
+    QWidget& form = window == "Form3" ? static_cast<QWidget&>(palette()) : makersPage();
+    const QImage expected = QImage(picture).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!expected.isNull());
+    const QImage shown = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int width = window == "Form3" ? shown.width() : 380;
+    QCOMPARE(shown.copy(0, 0, width, shown.height()), expected.copy(0, 0, width, shown.height()));
 }
 
 void SidePanelsTest::paletteFlushWithBottomRightCorner() {
