@@ -8,7 +8,6 @@
 #include "platform/colors.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -67,7 +66,7 @@ private:
     // "L<n>" is label n, "P<n>" picture n, "bg" the panel's background beside row 0.
     void point(const QString& target);
     void release(const QString& target, Qt::MouseButton button);
-    QWidget* widgetOf(const QString& target);
+    QPoint positionOf(const QString& target);
     int markedRow();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -104,25 +103,29 @@ Form5& TestLauncherPanel::showPanel() {
     return panel;
 }
 
-QWidget* TestLauncherPanel::widgetOf(const QString& target) {
+QPoint TestLauncherPanel::positionOf(const QString& target) {
     Form5& panel = m_program->form5();
+    // Between the icon column and the title column of row 0, where no control lies.
     if (target == QLatin1String("bg"))
-        return &panel;
+        return QPoint(20, 16);
     const int index = target.mid(1).toInt();
-    if (target.startsWith(QLatin1Char('P')))
-        return panel.Picture1[index];
-    return panel.Label1[index];
+    QWidget* control = target.startsWith(QLatin1Char('P'))
+                           ? static_cast<QWidget*>(panel.Picture1[index])
+                           : panel.Label1[index];
+    return control->geometry().center();
 }
 
+// Through the window, as the window system delivers it, so the pointer reaches whatever control
+// lies on top at that point.
 void TestLauncherPanel::point(const QString& target) {
-    QWidget* widget = widgetOf(target);
-    // Between the icon column and the title column of row 0, where no control lies.
-    const QPoint pos = widget == &m_program->form5() ? QPoint(20, 16) : widget->rect().center();
-    QTest::mouseMove(widget, pos);
+    QTest::mouseMove(m_program->form5().windowHandle(), positionOf(target));
 }
 
 void TestLauncherPanel::release(const QString& target, Qt::MouseButton button) {
-    QTest::mouseClick(widgetOf(target), button);
+    QWindow* window = m_program->form5().windowHandle();
+    const QPoint pos = positionOf(target);
+    QTest::mouseMove(window, pos);
+    QTest::mouseClick(window, button, {}, pos);
 }
 
 int TestLauncherPanel::markedRow() {
@@ -383,10 +386,7 @@ void TestLauncherPanel::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, path0);
     writeFile(bytes);
-    QElapsedTimer clock;
-    clock.start();
     Form5& panel = showPanel();
-    qDebug() << "shown after" << clock.elapsed() << "ms";
     QTEST(panel.Label1[0]->caption(), "title0");
     for (int i = 1; i < EntryStore::slotCount; ++i)
         QCOMPARE(panel.Label1[i]->caption(), QString());

@@ -1,0 +1,448 @@
+#include "core/program.h"
+#include "fake_shell.h"
+#include "launcher/entry_store.h"
+#include "launcher/launcher_panel.h"
+#include "launcher/registration_dialog.h"
+#include "modal_watcher.h"
+#include "platform/codepage.h"
+#include "platform/colors.h"
+#include "platform/screen.h"
+#include "platform/twips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray cp932(const QString& text) {
+    return codepage::toCp932(text);
+}
+
+template <qsizetype N> QByteArray b(const char (&s)[N]) {
+    return QByteArray(s, N - 1);
+}
+
+const QByteArray fixture = cp932(QStringLiteral("; 道具の一覧\r\n"
+                                                "[EXE]\r\n"
+                                                "Title0=エディタ\r\n"
+                                                "EXE_N0=/usr/bin/editor\r\n"
+                                                "EXE_N2=/usr/bin/two\r\n"
+                                                "Title3=古い\r\n"
+                                                "EXE_N3=/usr/bin/old\r\n"
+                                                "[Other]\r\n"
+                                                "Title3=よそ\r\n"));
+
+// Counts how often a window is hidden and shown.
+class VisibilityCounter : public QObject {
+public:
+    explicit VisibilityCounter(QWidget* window) { window->installEventFilter(this); }
+    int hides = 0;
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        hides += event->type() == QEvent::Hide;
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestRegistrationDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void centredOnTheScreen();
+    void activateFillsTheFields_data();
+    void activateFillsTheFields();
+    void keyboard();
+    void okSavesAndRefreshesThePanel();
+    void okWithEmptyTitle();
+    void okCreatesTheMissingFile();
+    void closingsSaveNothing_data();
+    void closingsSaveNothing();
+    void failedWriteKeepsEverything();
+    void browseRemembersTheLastChoice();
+    void saveKeepsTheRestOfTheFile_data();
+    void saveKeepsTheRestOfTheFile();
+
+private:
+    QString filePath() const { return m_program->entries().filePath(); }
+    void writeFile(const QByteArray& bytes);
+    QByteArray fileBytes() const;
+    // Shows the panel and right-clicks entry row n, as a user opens the dialog.
+    Form6& openFor(int n);
+    void clickAt(QWidget* window, QWidget* control, Qt::MouseButton button = Qt::LeftButton);
+    static void type(QLineEdit* edit, const QString& text);
+    int markedRow();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeShell> m_shell;
+    std::unique_ptr<Program> m_program;
+    std::unique_ptr<ModalWatcher> m_watcher;
+};
+
+void TestRegistrationDialog::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_shell = std::make_unique<FakeShell>();
+    m_program = std::make_unique<Program>(*m_shell, m_dir->path());
+    m_watcher = std::make_unique<ModalWatcher>();
+    writeFile(fixture);
+}
+
+void TestRegistrationDialog::cleanup() {
+    m_watcher.reset();
+    m_program.reset();
+    m_shell.reset();
+    m_dir.reset();
+}
+
+void TestRegistrationDialog::writeFile(const QByteArray& bytes) {
+    QFile file(filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestRegistrationDialog::fileBytes() const {
+    QFile file(filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void TestRegistrationDialog::clickAt(QWidget* window, QWidget* control, Qt::MouseButton button) {
+    const QPoint pos = (control->geometry() & window->rect()).center();
+    QTest::mouseMove(window->windowHandle(), pos);
+    QTest::mouseClick(window->windowHandle(), button, {}, pos);
+}
+
+Form6& TestRegistrationDialog::openFor(int n) {
+    Form5& panel = m_program->form5();
+    if (!panel.isVisible()) {
+        panel.show();
+        if (!QTest::qWaitForWindowExposed(&panel))
+            qWarning("panel not exposed");
+    }
+    clickAt(&panel, panel.Label1[n], Qt::RightButton);
+    Form6& dialog = m_program->form6();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        qWarning("dialog not exposed");
+    return dialog;
+}
+
+void TestRegistrationDialog::type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    // One key event per character, carrying the character as its text, as a keyboard or an
+    // input method delivers it.
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), {});
+}
+
+int TestRegistrationDialog::markedRow() {
+    int marked = -1;
+    for (int i = 0; i < Form5::rows; ++i) {
+        Label* label = m_program->form5().Label1[i];
+        if (label->backColor() == colors::blue)
+            marked = marked == -1 ? i : -2;
+        else if (label->foreColor() != colors::black)
+            return -3;
+    }
+    return marked;
+}
+
+void TestRegistrationDialog::centredOnTheScreen() {
+    Form6& dialog = openFor(0);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Form6"));
+    QCOMPARE(dialog.size(), QSize(478, 129));
+    const int left = (screen::widthTwips() - 7170) / 2;
+    const int top = (screen::heightTwips() - 1935) / 2;
+    QCOMPARE(dialog.pos(), QPoint(twips::toPixels(left), twips::toPixels(top)));
+}
+
+void TestRegistrationDialog::activateFillsTheFields_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("notice");
+
+    QTest::newRow("title and path") << 0 << "エディタ"
+                                    << "/usr/bin/editor" << false;
+    QTest::newRow("path only") << 2 << ""
+                               << "/usr/bin/two" << true;
+    QTest::newRow("unset") << 1 << ""
+                           << "" << true;
+    QTest::newRow("key of another section is not ours") << 3 << "古い"
+                                                        << "/usr/bin/old" << false;
+    const QString longTitle = QString(120, QChar(u'長'));
+    QTest::newRow("long value read whole") << 24 << longTitle << "" << false;
+}
+
+void TestRegistrationDialog::activateFillsTheFields() {
+    QFETCH(int, row);
+    QFETCH(QString, title);
+    if (row == 24)
+        writeFile(cp932(QStringLiteral("[EXE]\r\nTitle24=")) + cp932(title) + "\r\n");
+    Form6& dialog = openFor(row);
+    QCOMPARE(m_program->SelIndex, row);
+    QCOMPARE(dialog.Text1->text(), title);
+    QTEST(dialog.Text2->text(), "path");
+    QTEST(!dialog.Label5->isHidden(), "notice");
+    QCOMPARE(dialog.Label5->caption(), QStringLiteral("現在何も設定されていません"));
+}
+
+// The caret starts in the title; Tab walks title, path, browse, Cancel, OK; Enter and Escape
+// neither save nor close.
+void TestRegistrationDialog::keyboard() {
+    Form6& dialog = openFor(0);
+    QCOMPARE(dialog.focusWidget(), dialog.Text1);
+    QList<QWidget*> order;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        order << dialog.focusWidget();
+    }
+    QCOMPARE(order, (QList<QWidget*>{dialog.Text2, dialog.Command1, dialog.Command2,
+                                     dialog.Command3, dialog.Text1}));
+    for (QPushButton* button : {dialog.Command1, dialog.Command2, dialog.Command3}) {
+        QVERIFY(!button->autoDefault());
+        QVERIFY(!button->isDefault());
+    }
+    type(dialog.Text1, QStringLiteral("changed"));
+    QTest::keyClick(dialog.Text1, Qt::Key_Return);
+    QTest::keyClick(dialog.Text1, Qt::Key_Enter);
+    QTest::keyClick(dialog.Text1, Qt::Key_Escape);
+    QTest::qWait(30);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(m_watcher->boxes.isEmpty());
+    QCOMPARE(fileBytes(), fixture);
+}
+
+void TestRegistrationDialog::okSavesAndRefreshesThePanel() {
+    const QString title = QStringLiteral("新しい 題 \"x\";$(touch y)");
+    const QString path = QStringLiteral("/opt/ソフト/-run me;'$(touch pwned)'");
+    m_shell->icons.insert(path, [] {
+        QPixmap icon(16, 16);
+        icon.fill(Qt::red);
+        return icon;
+    }());
+    Form6& dialog = openFor(3);
+    Form5& panel = m_program->form5();
+    VisibilityCounter panelSeen(&panel);
+    type(dialog.Text1, title);
+    type(dialog.Text2, path);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+
+    QByteArray expected = fixture;
+    expected.replace(cp932(QStringLiteral("Title3=古い")), "Title3=" + cp932(title));
+    expected.replace("EXE_N3=/usr/bin/old", "EXE_N3=" + cp932(path));
+    QCOMPARE(fileBytes(), expected);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].title, QStringLiteral("Tenmado"));
+    QCOMPARE(m_watcher->boxes[0].text,
+             QStringLiteral("『") + title + QStringLiteral("』を設定しました"));
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panelSeen.hides, 1);
+    QCOMPARE(panelSeen.shows, 1);
+    QCOMPARE(panel.Label1[3]->caption(), title);
+    QCOMPARE(panel.Picture1[3]->surface().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(markedRow(), -1);
+}
+
+void TestRegistrationDialog::okWithEmptyTitle() {
+    Form6& dialog = openFor(0);
+    type(dialog.Text1, QString());
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QByteArray expected = fixture;
+    expected.replace(cp932(QStringLiteral("Title0=エディタ")), "Title0=");
+    QCOMPARE(fileBytes(), expected);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].text, QStringLiteral("『』を設定しました"));
+    QCOMPARE(m_program->form5().Label1[0]->caption(), QString());
+    QCOMPARE(m_program->entries().ReadEntry(QStringLiteral("EXE_N0")),
+             QStringLiteral("/usr/bin/editor"));
+}
+
+void TestRegistrationDialog::okCreatesTheMissingFile() {
+    QVERIFY(QFile::remove(filePath()));
+    Form6& dialog = openFor(5);
+    QCOMPARE(dialog.Text1->text(), QString());
+    type(dialog.Text1, QStringLiteral("五"));
+    type(dialog.Text2, QStringLiteral("/bin/five"));
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(fileBytes(), cp932(QStringLiteral("[EXE]\r\nTitle5=五\r\nEXE_N5=/bin/five\r\n")));
+    QCOMPARE(m_program->form5().Label1[5]->caption(), QStringLiteral("五"));
+}
+
+void TestRegistrationDialog::closingsSaveNothing_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Cancel button") << "Command2";
+    QTest::newRow("close box") << "Label1";
+    QTest::newRow("right-hand boxes") << "Label2";
+}
+
+void TestRegistrationDialog::closingsSaveNothing() {
+    QFETCH(QString, control);
+    Form6& dialog = openFor(0);
+    type(dialog.Text1, QStringLiteral("捨てる"));
+    type(dialog.Text2, QStringLiteral("/bin/discard"));
+    QWidget* target = control == QLatin1String("Command2") ? static_cast<QWidget*>(dialog.Command2)
+                      : control == QLatin1String("Label1") ? dialog.Label1
+                                                           : dialog.Label2;
+    clickAt(&dialog, target);
+
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(m_program->form5().isVisible());
+    QCOMPARE(markedRow(), -1);
+    QCOMPARE(fileBytes(), fixture);
+    QVERIFY(m_watcher->boxes.isEmpty());
+    openFor(0);
+    QCOMPARE(dialog.Text1->text(), QStringLiteral("エディタ"));
+}
+
+void TestRegistrationDialog::failedWriteKeepsEverything() {
+    // A folder where the file should be: neither readable as a file nor replaceable, even for
+    // root.
+    QVERIFY(QFile::remove(filePath()));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("MadoList.ini")));
+    Form6& dialog = openFor(2);
+    Form5& panel = m_program->form5();
+    VisibilityCounter panelSeen(&panel);
+    type(dialog.Text1, QStringLiteral("二番"));
+    type(dialog.Text2, QStringLiteral("/bin/two"));
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    const ModalWatcher::Box box = m_watcher->boxes[0];
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QStringLiteral("Tenmado"));
+    QVERIFY2(box.text.contains(QStringLiteral("『二番』を保存できませんでした")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(filePath()), qPrintable(box.text));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Text1->text(), QStringLiteral("二番"));
+    QCOMPARE(dialog.Text2->text(), QStringLiteral("/bin/two"));
+    QCOMPARE(panelSeen.hides, 0);
+    QCOMPARE(m_program->form5().Label1[2]->backColor(), colors::blue);
+    QCOMPARE(m_program->form5().Label1[2]->foreColor(), colors::white);
+
+    // Once the cause is gone, the same OK saves what is still there.
+    QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("MadoList.ini")));
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 2);
+    QCOMPARE(m_watcher->boxes[1].icon, QMessageBox::Information);
+    QCOMPARE(fileBytes(), cp932(QStringLiteral("[EXE]\r\nTitle2=二番\r\nEXE_N2=/bin/two\r\n")));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(markedRow(), -1);
+}
+
+void TestRegistrationDialog::browseRemembersTheLastChoice() {
+    const QString chosen = m_dir->filePath(QStringLiteral("run me"));
+    QFile dotless(chosen);
+    QVERIFY(dotless.open(QIODevice::WriteOnly));
+    dotless.close();
+
+    QList<std::function<void(QFileDialog*)>> script;
+    QStringList startedWith;
+    m_watcher->onDialog = [&](QDialog* d) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(fileDialog && !script.isEmpty());
+        startedWith << fileDialog->selectedFiles().value(0);
+        script.takeFirst()(fileDialog);
+    };
+    const auto leave = [](QFileDialog* d) { d->reject(); };
+    const auto choose = [&](QFileDialog* d) {
+        // Its one filter takes every file, also one without a dot in its name.
+        const QString filter = d->nameFilters().value(0);
+        const QString patterns =
+            QRegularExpression(QStringLiteral("\\(([^()]*)\\)$")).match(filter).captured(1);
+        QVERIFY2(QDir::match(patterns.split(QLatin1Char(' ')), QStringLiteral("run me")),
+                 qPrintable(filter));
+        QCOMPARE(d->nameFilters().size(), 1);
+        d->selectFile(chosen);
+        static_cast<QDialog*>(d)->accept();
+    };
+
+    Form6& dialog = openFor(0);
+    type(dialog.Text1, QStringLiteral("typed"));
+    script << leave;
+    QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+    QCOMPARE(dialog.Text2->text(), QStringLiteral("/usr/bin/editor"));
+
+    script << choose;
+    QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+    QCOMPARE(dialog.Text2->text(), chosen);
+
+    type(dialog.Text2, QStringLiteral("/typed/by/hand"));
+    script << leave;
+    QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+    QCOMPARE(dialog.Text2->text(), chosen);
+    // Coming back from the file-open dialog does not reload the entry.
+    QCOMPARE(dialog.Text1->text(), QStringLiteral("typed"));
+
+    // The choice outlives the dialog's showing, for any entry.
+    clickAt(&dialog, dialog.Command2);
+    openFor(1);
+    script << leave;
+    QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+    QCOMPARE(dialog.Text2->text(), chosen);
+    QTRY_COMPARE(m_watcher->dialogs, 4);
+    QCOMPARE(startedWith, (QStringList{QString(), QString(), chosen, chosen}));
+    QCOMPARE(fileBytes(), fixture);
+}
+
+void TestRegistrationDialog::saveKeepsTheRestOfTheFile_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("not CP932 around")
+        << b("\x81\xff[EXE]\r\n\x81=\x82\r\n[EXE]\r\nTitle3=\x81\xfe\r\nEXE_N3=\xa0\xfd\r\nz=\x81")
+        << b("\x81\xff[EXE]\r\n\x81=\x82\r\n[EXE]\r\nTitle3=T\r\nEXE_N3=P\r\nz=\x81");
+    QTest::newRow("NUL bytes around")
+        << b("[EXE]\r\nA=\0\0\r\nTitle3=old\0old\r\nEXE_N3=x\r\n\0[X]\0\r\n")
+        << b("[EXE]\r\nA=\0\0\r\nTitle3=T\r\nEXE_N3=P\r\n\0[X]\0\r\n");
+    QTest::newRow("other sections, comments, odd lines")
+        << b("[Other]\nTitle3=o\n; c\n[EXE]\n;Title3=c\nodd\n  title3 = old  \n[Z]\nEXE_N3=z")
+        << b("[Other]\nTitle3=o\n; c\n[EXE]\n;Title3=c\nodd\n  title3 = T\nEXE_N3=P\n[Z]\n"
+             "EXE_N3=z");
+    QTest::newRow("no newline at the end")
+        << b("[EXE]\r\nTitle3=old") << b("[EXE]\r\nTitle3=T\r\nEXE_N3=P");
+    QByteArray padding;
+    const QByteArray line = QByteArray(60, 'k') + "=" + QByteArray(60, '\x82') + "\r\n";
+    while (padding.size() < 30 * 1024 * 1024)
+        padding += line;
+    QTest::newRow("30 MB") << "[EXE]\r\nTitle3=old\r\nEXE_N3=old\r\n[Pad]\r\n" + padding
+                           << "[EXE]\r\nTitle3=T\r\nEXE_N3=P\r\n[Pad]\r\n" + padding;
+}
+
+void TestRegistrationDialog::saveKeepsTheRestOfTheFile() {
+    QFETCH(QByteArray, before);
+    writeFile(before);
+    Form6& dialog = openFor(3);
+    type(dialog.Text1, QStringLiteral("T"));
+    type(dialog.Text2, QStringLiteral("P"));
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    const QByteArray saved = fileBytes();
+    QFETCH(QByteArray, after);
+    QCOMPARE(saved.size(), after.size());
+    QVERIFY(saved == after);
+    QCOMPARE(m_program->form5().Label1[3]->caption(), QStringLiteral("T"));
+}
+
+QTEST_MAIN(TestRegistrationDialog)
+#include "test_registration_dialog.moc"
