@@ -1,0 +1,131 @@
+// Time from the resident menu's "ランチャー" to the launcher panel painted with 25 entries that
+// all carry an icon, with the desktop's own shell. Run with QT_QPA_PLATFORM=offscreen (or on a
+// desktop): bench_launcher [iterations]
+#include "core/program.h"
+#include "core/resident_window.h"
+#include "launcher/entry_store.h"
+#include "launcher/launcher_panel.h"
+#include "platform/desktop_shell.h"
+#include "platform/fonts.h"
+#include "platform/shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Programs found on the path and pictures made for the run, 25 in all.
+QStringList entryPaths(const QTemporaryDir& dir) {
+    QStringList paths;
+    for (const char* name : {"sh", "ls", "cat", "cp", "mv", "rm", "date", "env", "vim", "python3",
+                             "openbox", "xdotool", "cmake", "git", "make"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            paths << found;
+    }
+    for (int i = 0; paths.size() < EntryStore::slotCount; ++i) {
+        QImage picture(48, 48, QImage::Format_ARGB32);
+        picture.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
+        const QString path = dir.filePath(QStringLiteral("アイコン %1.png").arg(i));
+        picture.save(path);
+        paths << path;
+    }
+    return paths;
+}
+
+bool writeEntries(Program& program, const QStringList& paths) {
+    for (int i = 0; i < EntryStore::slotCount; ++i) {
+        if (!program.entries().WriteEntry(EntryStore::titleKey(i),
+                                          QStringLiteral("項目 %1").arg(i)) ||
+            !program.entries().WriteEntry(EntryStore::pathKey(i), paths[i]))
+            return false;
+    }
+    return true;
+}
+
+bool everyRowHasAnIcon(Form5& panel) {
+    for (PictureBox* box : panel.Picture1) {
+        const QImage& s = box->surface();
+        bool drawn = false;
+        for (int y = 0; y < s.height() && !drawn; ++y) {
+            for (int x = 0; x < s.width() && !drawn; ++x)
+                drawn = s.pixelColor(x, y) != box->backColor();
+        }
+        if (!drawn)
+            return false;
+    }
+    return true;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto at = static_cast<size_t>(p * double(v.size() - 1) + 0.5);
+    return v[at];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The offscreen platform says at every showing that it cannot raise a window.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.contains(QLatin1String("does not support raise")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QApplication app(argc, argv);
+    fonts::installSubstitutes();
+    const int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+
+    QTemporaryDir dir;
+    const std::unique_ptr<Shell> shell = createDesktopShell();
+    Program program(*shell, dir.path());
+    const QStringList paths = entryPaths(dir);
+    if (!writeEntries(program, paths)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(program.entries().filePath()));
+        return 1;
+    }
+    QAction* launcher = program.form7().Task_R();
+
+    std::vector<double> ms;
+    double first = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i <= iterations; ++i) {
+        clock.start();
+        launcher->trigger();
+        Form5& panel = program.form5();
+        panel.repaint();
+        QApplication::processEvents();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        if (i == 0) {
+            first = elapsed;
+            if (!panel.isVisible() || !everyRowHasAnIcon(panel)) {
+                std::fprintf(stderr, "the panel did not show an icon on every row\n");
+                return 1;
+            }
+        } else {
+            ms.push_back(elapsed);
+        }
+        launcher->trigger(); // hides it again, outside the measured time
+        QApplication::processEvents();
+    }
+    std::printf("launcher shown and painted, 25 entries with icons (%lld programs, %lld "
+                "pictures), %d runs\n",
+                qlonglong(std::count_if(paths.begin(), paths.end(),
+                                        [](const QString& p) { return !p.endsWith(".png"); })),
+                qlonglong(std::count_if(paths.begin(), paths.end(),
+                                        [](const QString& p) { return p.endsWith(".png"); })),
+                iterations);
+    std::printf("first showing (creates the panel): %.2f ms\n", first);
+    std::printf("median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms\n", percentile(ms, 0.5),
+                percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
+                *std::max_element(ms.begin(), ms.end()));
+    return 0;
+}
