@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace shell {
+
+// The icon `path` carries or names, drawn on a transparent 16 x 16 square (at the screen's
+// pixel ratio): a desktop entry's Icon, an image or icon file's own picture, an executable's
+// installed desktop entry icon or else the generic program icon. Documents, folders, addresses
+// and missing files have none and give a null pixmap. Nothing is kept between calls.
+QPixmap fileIcon16(const QString& path);
+
+} // namespace shell
