@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -11,6 +12,9 @@ int main(int argc, char* argv[]) {
     // The program lives in the tray: hiding its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();
+    // Under a bare window manager Qt knows no icon theme beyond hicolor, which holds few
+    // program icons; the desktop's usual theme fills the gaps where it is installed.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, screen::programFolder());
     program.start();
