@@ -9,14 +9,28 @@
 #include "platform/twips.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <limits>
 
 namespace {
+
 const QString productName = QStringLiteral("Tenmado");
+
+// Impact is narrow by nature and the desktop's stand-ins for it are wider, so a caption is
+// condensed until it fits the room it was laid out for instead of losing its last letter.
+QFont fitted(QFont font, const QString& text, int room) {
+    for (int stretch = 100; stretch > 50; stretch -= 2) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).boundingRect(text).right() < room)
+            break;
+    }
+    return font;
 }
+
+} // namespace
 
 Form6::Form6(Program& program) : m_program(program) {
     setObjectName(QStringLiteral("Form6"));
@@ -148,7 +162,9 @@ void Form6::createLabels() {
         auto* label = new Label(this);
         label->setTwipsGeometry(left, top, width, 375);
         label->setCaption(text);
-        label->setLabelFont(fonts::font(fonts::impact, 14.25));
+        // The text boxes start just inside the captions' right edge.
+        const int room = qMin(label->width(), twips::toPixels(1200) - label->x());
+        label->setLabelFont(fitted(fonts::font(fonts::impact, 14.25), text, room));
         return label;
     };
     Label4 = caption(QStringLiteral("FILE"), 600, 960, 495);

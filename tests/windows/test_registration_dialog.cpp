@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,7 +65,7 @@ private slots:
     void init();
     void cleanup();
 
-    void centredOnTheScreen();
+    void placedAndLaidOut();
     void activateFillsTheFields_data();
     void activateFillsTheFields();
     void keyboard();
@@ -163,13 +164,19 @@ int TestRegistrationDialog::markedRow() {
     return marked;
 }
 
-void TestRegistrationDialog::centredOnTheScreen() {
+void TestRegistrationDialog::placedAndLaidOut() {
     Form6& dialog = openFor(0);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Form6"));
     QCOMPARE(dialog.size(), QSize(478, 129));
     const int left = (screen::widthTwips() - 7170) / 2;
     const int top = (screen::heightTwips() - 1935) / 2;
     QCOMPARE(dialog.pos(), QPoint(twips::toPixels(left), twips::toPixels(top)));
+    // The captions show whole, though the desktop's stand-in for their font is wider.
+    for (Label* caption : {dialog.Label3, dialog.Label4}) {
+        const int room = qMin(caption->geometry().right(), dialog.Text1->x() - 1);
+        const QRect text = QFontMetrics(caption->font()).boundingRect(caption->caption());
+        QVERIFY2(caption->x() + text.right() <= room, qPrintable(caption->caption()));
+    }
 }
 
 void TestRegistrationDialog::activateFillsTheFields_data() {
@@ -355,25 +362,50 @@ void TestRegistrationDialog::browseRemembersTheLastChoice() {
     QVERIFY(dotless.open(QIODevice::WriteOnly));
     dotless.close();
 
-    QList<std::function<void(QFileDialog*)>> script;
+    // Each step is called with the open file-open dialog until it returns true, having closed
+    // it.
+    QList<std::function<bool(QFileDialog*)>> script;
     QStringList startedWith;
+    bool fresh = true;
+    int calls = 0;
     m_watcher->onDialog = [&](QDialog* d) {
         auto* fileDialog = qobject_cast<QFileDialog*>(d);
-        QVERIFY(fileDialog && !script.isEmpty());
-        startedWith << fileDialog->selectedFiles().value(0);
-        script.takeFirst()(fileDialog);
+        if (!fileDialog || script.isEmpty() || ++calls > 500) {
+            d->reject();
+            QFAIL("unexpected dialog");
+        }
+        if (std::exchange(fresh, false))
+            startedWith << fileDialog->selectedFiles().value(0);
+        if (script.first()(fileDialog)) {
+            script.removeFirst();
+            fresh = true;
+        }
     };
-    const auto leave = [](QFileDialog* d) { d->reject(); };
+    const auto leave = [](QFileDialog* d) {
+        d->reject();
+        return true;
+    };
+    // Typed into its name field, as a user does: selectFile() leaves the field alone while it
+    // has the focus.
     const auto choose = [&](QFileDialog* d) {
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        name->setText(chosen);
+        static_cast<QDialog*>(d)->accept();
+        return !d->isVisible();
+    };
+    const auto showsEveryFile = [&](QFileDialog* d) {
         // Its one filter takes every file, also one without a dot in its name.
         const QString filter = d->nameFilters().value(0);
         const QString patterns =
             QRegularExpression(QStringLiteral("\\(([^()]*)\\)$")).match(filter).captured(1);
-        QVERIFY2(QDir::match(patterns.split(QLatin1Char(' ')), QStringLiteral("run me")),
-                 qPrintable(filter));
-        QCOMPARE(d->nameFilters().size(), 1);
-        d->selectFile(chosen);
-        static_cast<QDialog*>(d)->accept();
+        [&] {
+            QCOMPARE(d->nameFilters().size(), 1);
+            QVERIFY2(QDir::match(patterns.split(QLatin1Char(' ')), QStringLiteral("run me")),
+                     qPrintable(filter));
+        }();
+        return choose(d);
     };
 
     Form6& dialog = openFor(0);
@@ -382,7 +414,7 @@ void TestRegistrationDialog::browseRemembersTheLastChoice() {
     QTest::mouseClick(dialog.Command1, Qt::LeftButton);
     QCOMPARE(dialog.Text2->text(), QStringLiteral("/usr/bin/editor"));
 
-    script << choose;
+    script << showsEveryFile;
     QTest::mouseClick(dialog.Command1, Qt::LeftButton);
     QCOMPARE(dialog.Text2->text(), chosen);
 
@@ -399,7 +431,7 @@ void TestRegistrationDialog::browseRemembersTheLastChoice() {
     script << leave;
     QTest::mouseClick(dialog.Command1, Qt::LeftButton);
     QCOMPARE(dialog.Text2->text(), chosen);
-    QTRY_COMPARE(m_watcher->dialogs, 4);
+    QVERIFY(script.isEmpty());
     QCOMPARE(startedWith, (QStringList{QString(), QString(), chosen, chosen}));
     QCOMPARE(fileBytes(), fixture);
 }
