@@ -76,11 +76,7 @@ void Form1::connectClicks() {
         m_program.form5().hide();
     });
     whenClicked(Image4, this, hideLauncher);
-    whenClicked(Image3, this, [this] {
-        m_program.form2().show();
-        m_program.form5().show();
-        m_program.form4().hide();
-    });
+    whenClicked(Image3, this, [this] { m_program.showHelp(); });
     whenClicked(Label4, this, [this] {
         m_program.form5().hide();
         m_program.form3().show();

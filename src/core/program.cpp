@@ -64,3 +64,9 @@ void Program::TrayEnd() {
     form7().removeTrayIcon();
     m_end();
 }
+
+void Program::showHelp() {
+    form2().show();
+    form5().show();
+    form4().hide();
+}

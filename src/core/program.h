@@ -31,6 +31,10 @@ public:
     // What TrayEnd does last; tests replace it to keep their process.
     void setEndHandler(std::function<void()> end) { m_end = std::move(end); }
 
+    // The help panel beside the launcher, without the maker's page: the resident menu's
+    // "HELP" and the bar's "ヘルプ" highlight.
+    void showHelp();
+
     Shell& shell() { return m_shell; }
     EntryStore& entries() { return *m_entries; }
     QString programFolder() const { return m_programFolder; }

@@ -4,7 +4,6 @@
 #include "core/program.h"
 #include "launcher/launcher_panel.h"
 #include "panels/help_panel.h"
-#include "panels/makers_page.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
 #include "platform/tray_icon.h"
@@ -112,8 +111,4 @@ void Form7::TaskEYE_Click() {
     m_program.form5().hide();
 }
 
-void Form7::Task_HELP_Click() {
-    m_program.form2().show();
-    m_program.form5().show();
-    m_program.form4().hide();
-}
+void Form7::Task_HELP_Click() { m_program.showHelp(); }
