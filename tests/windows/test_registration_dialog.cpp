@@ -171,6 +171,12 @@ void TestRegistrationDialog::placedAndLaidOut() {
     const int left = (screen::widthTwips() - 7170) / 2;
     const int top = (screen::heightTwips() - 1935) / 2;
     QCOMPARE(dialog.pos(), QPoint(twips::toPixels(left), twips::toPixels(top)));
+    // The title-bar picture covers the top rows; the border lines start below it.
+    const QImage picture = QImage(QStringLiteral(":/art/form6_title.png"));
+    QCOMPARE(picture.size(), QSize(483, 23));
+    const QRect bar(1, 0, 476, 16);
+    QCOMPARE(dialog.grab().toImage().copy(bar).convertToFormat(QImage::Format_RGB32),
+             picture.copy(bar).convertToFormat(QImage::Format_RGB32));
     // The captions show whole, though the desktop's stand-in for their font is wider.
     for (Label* caption : {dialog.Label3, dialog.Label4}) {
         const int room = qMin(caption->geometry().right(), dialog.Text1->x() - 1);
