@@ -1,0 +1,668 @@
+"""A private X desktop for driving the built program as a user has it.
+
+Each Desktop is its own Xvfb display (the server picks a free number itself, so any number
+of test files can run side by side) with openbox as the window manager and trayer as the
+notification area.  Tenmado is a copy of the built executable in a fresh folder, started with
+a private home, so the launcher file it writes lands in that folder and nowhere else.
+
+Every process is started here, remembered by its process id, and stopped here; nothing is
+ever looked up or killed by name.  Waiting is always polling with a deadline, never a fixed
+sleep, so a fast machine runs fast and a slow one still passes.
+"""
+
+import os
+import re
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+EXE = os.environ.get("TENMADO_EXE") or os.path.join(REPO, "build", "tenmado")
+ARTIFACTS = os.environ.get("TENMADO_ARTIFACTS") or os.path.join(REPO, "build", "desktop-artifacts")
+
+BAR_HEIGHT = 21
+
+
+def log(text):
+    """A line in the test output, beside unittest's own (which goes to stderr)."""
+    print(text, file=sys.stderr, flush=True)
+
+
+def wait_until(predicate, timeout=10.0, interval=0.02, message="condition"):
+    """Polls predicate until it returns something true and returns that; fails at timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, message))
+        time.sleep(interval)
+
+
+def assert_never(predicate, seconds, message):
+    """Watches for a while that something does not happen; polls like wait_until."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            raise AssertionError(message)
+        time.sleep(0.05)
+
+
+class Shot:
+    """One picture of the whole screen, read from a binary PPM."""
+
+    def __init__(self, ppm, path=None):
+        magic, width, height, maxval, offset = self._header(ppm)
+        if magic != b"P6" or maxval != 255:
+            raise ValueError("not an 8-bit binary PPM")
+        self.width, self.height = width, height
+        self.data = ppm[offset : offset + width * height * 3]
+        self.path = path
+
+    @staticmethod
+    def _header(ppm):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos : pos + 1].isspace():
+                pos += 1
+            if ppm[pos : pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos)
+                continue
+            end = pos
+            while not ppm[end : end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        return fields[0], int(fields[1]), int(fields[2]), int(fields[3]), pos + 1
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i : i + 3])
+
+    def points(self, x0, y0, x1, y1):
+        """Every (x, y, rgb) of the box from (x0, y0) to (x1, y1), both ends included."""
+        for y in range(max(0, y0), min(self.height - 1, y1) + 1):
+            for x in range(max(0, x0), min(self.width - 1, x1) + 1):
+                yield x, y, self.pixel(x, y)
+
+    def count(self, box, test):
+        return sum(1 for _, _, rgb in self.points(*box) if test(rgb))
+
+    def centroid(self, box, test):
+        """Mean (x, y) of the pixels in box for which test(x, y, rgb) holds, or None."""
+        hits = [(x, y) for x, y, rgb in self.points(*box) if test(x, y, rgb)]
+        if not hits:
+            return None
+        return (sum(x for x, _ in hits) / len(hits), sum(y for _, y in hits) / len(hits))
+
+    def region(self, box):
+        """The bytes of a box, for comparing the same place in two shots."""
+        x0, y0, x1, y1 = box
+        rows = []
+        for y in range(y0, y1 + 1):
+            start = (y * self.width + x0) * 3
+            rows.append(self.data[start : start + (x1 - x0 + 1) * 3])
+        return b"".join(rows)
+
+    def crop(self, box):
+        x0, y0, x1, y1 = box
+        header = b"P6\n%d %d\n255\n" % (x1 - x0 + 1, y1 - y0 + 1)
+        return Shot(header + self.region(box))
+
+    def scaled(self, factor):
+        """Blown up by a whole factor, pixel for pixel, so small things can be seen."""
+        rows = []
+        for y in range(self.height):
+            row = self.data[y * self.width * 3 : (y + 1) * self.width * 3]
+            wide = b"".join(row[i : i + 3] * factor for i in range(0, len(row), 3))
+            rows.append(wide * factor)
+        header = b"P6\n%d %d\n255\n" % (self.width * factor, self.height * factor)
+        return Shot(header + b"".join(rows))
+
+    def save_as(self, folder, name):
+        """Keeps the picture as ARTIFACTS/folder/name.png."""
+        return self.save(os.path.join(ARTIFACTS, folder, name + ".png"))
+
+    def save(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        stride = self.width * 3
+        raw = b"".join(
+            b"\0" + self.data[y * stride : (y + 1) * stride] for y in range(self.height)
+        )
+
+        def chunk(kind, body):
+            return (
+                struct.pack(">I", len(body))
+                + kind
+                + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+            )
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", header))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+            f.write(chunk(b"IEND", b""))
+        self.path = path
+        return path
+
+
+def is_blue(rgb):
+    r, g, b = rgb
+    return b >= 200 and r <= 60 and g <= 60
+
+
+def is_dark(rgb):
+    return sum(rgb) <= 150
+
+
+class Window:
+    """A window as xwininfo reports it: absolute position and size."""
+
+    def __init__(self, wid, name, wm_class, x, y, width, height, depth=0, override=False):
+        self.id, self.name, self.wm_class = wid, name, wm_class
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self.depth = depth
+        # Popups (menus, tooltips) bypass the window manager.
+        self.override = override
+
+    @property
+    def geometry(self):
+        return (self.x, self.y, self.width, self.height)
+
+    @property
+    def centre(self):
+        return (self.x + self.width // 2, self.y + self.height // 2)
+
+    def __repr__(self):
+        return "Window(%s %r %r %dx%d%+d%+d)" % (
+            self.id,
+            self.name,
+            self.wm_class,
+            self.width,
+            self.height,
+            self.x,
+            self.y,
+        )
+
+
+_TREE_LINE = re.compile(
+    r"^(?P<indent>\s+)(?P<id>0x[0-9a-f]+) (?:\"(?P<name>.*)\"|\(has no name\)): "
+    r"\((?P<cls>.*)\)\s+(?P<w>\d+)x(?P<h>\d+)[+-]-?\d+[+-]-?\d+\s+\+(?P<x>-?\d+)\+(?P<y>-?\d+)\s*$"
+)
+
+
+class Desktop:
+    """Xvfb + openbox + trayer on a display of their own."""
+
+    def __init__(self, width=1024, height=768, tray_align="right"):
+        self.width, self.height = width, height
+        self.tray_align = tray_align
+        self.processes = []
+        self.root = tempfile.mkdtemp(prefix="tenmado-desktop-")
+        self.env = self._private_env()
+
+    def _private_env(self):
+        home = os.path.join(self.root, "home")
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "LANG": "C.UTF-8",
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            # No session bus: the tray icon then embeds itself into trayer the X11 way, and
+            # nothing waits on a bus that is not there.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "GIO_USE_VFS": "local",
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_ACCESSIBILITY": "0",
+            "NO_AT_BRIDGE": "1",
+            "QT_LOGGING_RULES": "qt.qpa.*=false",
+        }
+        for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            os.makedirs(env[d], mode=0o700, exist_ok=True)
+        return env
+
+    # -- processes --------------------------------------------------------------------------
+
+    def spawn(self, args, env=None, cwd=None, log_name=None, pass_fds=()):
+        """Starts a process on this display and remembers it for stop()."""
+        log_path = os.path.join(self.root, (log_name or os.path.basename(args[0])) + ".log")
+        with open(log_path, "ab") as out:
+            p = subprocess.Popen(
+                args,
+                env=env or self.env,
+                cwd=cwd or self.root,
+                stdin=subprocess.DEVNULL,
+                stdout=out,
+                stderr=subprocess.STDOUT,
+                pass_fds=pass_fds,
+            )
+        p.log_path = log_path
+        self.processes.append(p)
+        return p
+
+    @staticmethod
+    def end(process, grace=3.0):
+        """Terminates one process by its id: politely, then for sure."""
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(grace)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def start(self):
+        try:
+            self._start_server()
+            self._start_window_manager()
+            self._start_tray()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        # Xvfb picks a free display number itself and writes it to the descriptor it is given.
+        server = self.spawn(
+            [
+                "Xvfb",
+                "-displayfd",
+                str(write_end),
+                "-screen",
+                "0",
+                "%dx%dx24" % (self.width, self.height),
+                "-nolisten",
+                "tcp",
+                "-noreset",
+            ],
+            pass_fds=(write_end,),
+        )
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                with open(server.log_path, errors="replace") as f:
+                    raise RuntimeError("Xvfb did not start:\n" + f.read()[-2000:])
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+        wait_until(
+            lambda: self.run_ok(["xdpyinfo"]), timeout=10, message="the X server to answer"
+        )
+
+    def _start_window_manager(self):
+        self.spawn(["openbox", "--sm-disable"])
+        # openbox announces itself before it has taken over the screen; a window mapped in
+        # between is never managed.  The client list is the last thing it sets up.
+        wait_until(
+            lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root"]),
+            timeout=10,
+            message="openbox to manage the screen",
+        )
+
+    def _start_tray(self):
+        self.spawn(
+            [
+                "trayer",
+                "--edge",
+                "bottom",
+                "--align",
+                self.tray_align,
+                "--widthtype",
+                "request",
+                "--height",
+                "24",
+                "--transparent",
+                "false",
+                "--tint",
+                "0xcccccc",
+            ]
+        )
+        wait_until(self.tray_window, timeout=10, message="trayer's panel")
+
+    def stop(self):
+        for p in reversed(self.processes):
+            self.end(p)
+        self.processes = []
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    # -- X queries --------------------------------------------------------------------------
+
+    def run(self, args, check=False):
+        r = subprocess.run(
+            args,
+            env=self.env,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            timeout=20,
+        )
+        if check and r.returncode != 0:
+            raise RuntimeError("%s failed with %d" % (" ".join(args), r.returncode))
+        return r.stdout.decode("utf-8", "replace")
+
+    def run_ok(self, args):
+        return (
+            subprocess.run(
+                args,
+                env=self.env,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+                timeout=20,
+            ).returncode
+            == 0
+        )
+
+    def tree(self):
+        """Every window under the root, in xwininfo's order, with its depth in the tree."""
+        windows = []
+        for line in self.run(["xwininfo", "-root", "-tree"]).splitlines():
+            m = _TREE_LINE.match(line)
+            if m:
+                windows.append(
+                    Window(
+                        m["id"],
+                        m["name"],
+                        m["cls"],
+                        int(m["x"]),
+                        int(m["y"]),
+                        int(m["w"]),
+                        int(m["h"]),
+                        (len(m["indent"]) - 5) // 3,
+                    )
+                )
+        return windows
+
+    def descendants(self, parent, windows=None):
+        windows = windows if windows is not None else self.tree()
+        start = next(i for i, w in enumerate(windows) if w.id == parent.id)
+        found = []
+        for w in windows[start + 1 :]:
+            if w.depth <= parent.depth:
+                break
+            found.append(w)
+        return found
+
+    def window(self, wid):
+        """The window's absolute geometry, or None when it is gone or not viewable."""
+        out = self.run(["xwininfo", "-id", wid])
+        if "IsViewable" not in out:
+            return None
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        try:
+            name = re.search(r'xwininfo: Window id: \S+ "(.*)"', out)
+            return Window(
+                wid,
+                name[1] if name else None,
+                "",
+                int(values["Absolute upper-left X"]),
+                int(values["Absolute upper-left Y"]),
+                int(values["Width"]),
+                int(values["Height"]),
+                override=values.get("Override Redirect State") == "yes",
+            )
+        except (KeyError, ValueError):
+            return None
+
+    def window_type(self, wid):
+        out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"])
+        m = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
+        return m[1] if m else None
+
+    def search(self, *criteria):
+        """Window ids xdotool finds for all the criteria, e.g. ("--onlyvisible", "--pid", 9)."""
+        out = self.run(["xdotool", "search", "--all"] + [str(c) for c in criteria])
+        return [hex(int(line)) for line in out.split() if line.isdigit()]
+
+    def tray_window(self):
+        """trayer's panel, once it is on the screen."""
+        for w in self.tree():
+            if w.name == "panel" and '"trayer"' in w.wm_class:
+                return self.window(w.id)
+        return None
+
+    def tray_icons(self):
+        """The windows embedded in trayer's panel that belong to a program (have a class)."""
+        windows = self.tree()
+        panel = next(
+            (w for w in windows if w.name == "panel" and '"trayer"' in w.wm_class), None
+        )
+        if panel is None:
+            return []
+        return [w for w in self.descendants(panel, windows) if w.wm_class]
+
+    # -- input ------------------------------------------------------------------------------
+
+    def xdotool(self, *args):
+        self.run(["xdotool"] + [str(a) for a in args], check=True)
+
+    def mousemove(self, x, y):
+        # xdotool's own --sync waits forever when the pointer is already there.
+        self.xdotool("mousemove", x, y)
+        wait_until(lambda: self.pointer() == (x, y), timeout=5, message="the pointer to move")
+
+    def click(self, button=1):
+        self.xdotool("click", button)
+
+    def mousedown(self, button=1):
+        self.xdotool("mousedown", button)
+
+    def mouseup(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", 30, *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 20, text)
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
+    # -- pictures ---------------------------------------------------------------------------
+
+    def screenshot(self, name=None, folder=None):
+        """The whole screen now; saved as ARTIFACTS/folder/name.png when a name is given."""
+        r = subprocess.run(
+            ["import", "-window", "root", "-depth", "8", "ppm:-"],
+            env=self.env,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            timeout=20,
+            check=True,
+        )
+        shot = Shot(r.stdout)
+        if name:
+            shot.save_as(folder or "", name)
+        return shot
+
+    def pixel(self, x, y):
+        return self.screenshot().pixel(x, y)
+
+    def wait_for_shot(self, test, timeout=10.0, message="the screen to change"):
+        """The first screenshot for which test(shot) holds."""
+
+        def take():
+            shot = self.screenshot()
+            return shot if test(shot) else None
+
+        return wait_until(take, timeout=timeout, message=message)
+
+
+class Tenmado:
+    """The built program, copied into a folder of its own and run on a Desktop."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.folder = tempfile.mkdtemp(prefix="program-", dir=desktop.root)
+        self.exe = os.path.join(self.folder, "tenmado")
+        shutil.copy2(EXE, self.exe)
+        self.process = None
+        self.started = None
+
+    def start(self):
+        self.started = time.monotonic()
+        # The working folder is elsewhere on purpose: the program must find its own folder.
+        self.process = self.desktop.spawn([self.exe], cwd=self.desktop.root, log_name="tenmado")
+        return self
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def is_alive(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=5.0):
+        """The exit status, once the process has ended."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("tenmado still runs %.1f s later" % timeout) from None
+
+    def stop(self):
+        if self.process is not None:
+            Desktop.end(self.process)
+
+    def output(self):
+        with open(self.process.log_path, errors="replace") as f:
+            return f.read()
+
+    def ini_path(self):
+        return os.path.join(self.folder, "MadoList.ini")
+
+    # -- windows ----------------------------------------------------------------------------
+
+    def windows(self, kind=None):
+        """The program's viewable windows, optionally only those of one _NET_WM_WINDOW_TYPE."""
+        found = []
+        for wid in self.desktop.search("--onlyvisible", "--pid", self.pid):
+            if kind is not None and self.desktop.window_type(wid) != kind:
+                continue
+            w = self.desktop.window(wid)
+            if w is not None:
+                found.append(w)
+        return found
+
+    def bar(self):
+        """The bar, when it is viewable at the top-left corner; else None."""
+        for w in self.windows():
+            if w.name == "Tenmado" and (w.x, w.y) == (0, 0) and w.height == BAR_HEIGHT:
+                return w
+        return None
+
+    def wait_for_bar(self, timeout=15.0):
+        bar = wait_until(self.bar, timeout=timeout, message="the bar to be mapped")
+        self.bar_time = time.monotonic() - self.started
+        return bar
+
+    def window_sized(self, width, height):
+        """The program's viewable window of that size, or None."""
+        for w in self.windows():
+            if (w.width, w.height) == (width, height):
+                return w
+        return None
+
+    def tray_icon(self):
+        """The program's icon window inside trayer, when it is viewable there."""
+        mine = set(self.desktop.search("--pid", self.pid))
+        for w in self.desktop.tray_icons():
+            if hex(int(w.id, 16)) in mine:
+                return self.desktop.window(w.id)
+        return None
+
+    def menus(self):
+        """The popup menus on the screen: the program's unmanaged windows that are neither
+        tips nor its icon (an embedded icon bypasses the window manager too)."""
+        icons = {hex(int(w.id, 16)) for w in self.desktop.tray_icons()}
+        return [
+            w
+            for w in self.windows()
+            if w.override
+            and hex(int(w.id, 16)) not in icons
+            and self.desktop.window_type(w.id) != "TOOLTIP"
+        ]
+
+    def menu(self):
+        menus = self.menus()
+        return menus[0] if menus else None
+
+    def tooltip(self):
+        tips = self.windows("TOOLTIP")
+        return tips[0] if tips else None
+
+    def vm_rss_kb(self):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return None
+
+
+class DesktopTestCase(unittest.TestCase):
+    """One desktop per test class; a fresh program per test, started by start_program()."""
+
+    screen = (1024, 768)
+    tray_align = "right"
+    artifacts = ""
+
+    @classmethod
+    def setUpClass(cls):
+        # A missing executable is a broken build, never a reason to skip.
+        if not os.access(EXE, os.X_OK):
+            raise RuntimeError("no built executable at %s (set TENMADO_EXE)" % EXE)
+        cls.desktop = Desktop(*cls.screen, tray_align=cls.tray_align).start()
+        cls.addClassCleanup(cls.desktop.stop)
+
+    def setUp(self):
+        self.program = None
+        # The pointer starts over plain desktop, away from the bar, the tray and the panels.
+        self.desktop.mousemove(self.desktop.width // 2, self.desktop.height // 2)
+
+    def failed(self):
+        result = self._outcome.result
+        return any(
+            test is self or getattr(test, "test_case", None) is self
+            for test, _ in result.failures + result.errors
+        )
+
+    def tearDown(self):
+        if self.failed():
+            shot = self.desktop.screenshot(self.id(), folder="failures")
+            log("  screenshot of the failure: %s" % shot.path)
+            if self.program is not None:
+                log("  tenmado's output:\n" + self.program.output())
+
+    def start_program(self):
+        self.program = Tenmado(self.desktop).start()
+        self.addCleanup(self.program.stop)
+        return self.program
+
+    def screenshot(self, name):
+        return self.desktop.screenshot(name, folder=self.artifacts)
