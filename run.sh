@@ -41,7 +41,8 @@ await() {
     done
 }
 has_number() { grep -qx '[0-9][0-9]*' "$1"; }
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+# openbox names itself before it has taken over the screen; its client list comes last.
+wm_ready() { xprop -root | grep -q '^_NET_CLIENT_LIST(WINDOW)'; }
 tray_ready() { xwininfo -root -tree | grep -q '("panel" "trayer")'; }
 icon_ready() { xwininfo -root -tree | grep -A 6 '("panel" "trayer")' | grep -q '"tenmado"'; }
 bar_ready() {
@@ -61,16 +62,16 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work
 pids+=($!)
 await 20 has_number "$work/display" || { cat "$work/Xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
-await 10 xdpyinfo
+await 10 xdpyinfo || { echo "The virtual display did not answer." >&2; exit 1; }
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-await 10 wm_ready
+await 10 wm_ready || { echo "openbox did not start." >&2; exit 1; }
 
 trayer --edge bottom --align right --widthtype request --height 24 \
     --transparent false --tint 0xcccccc >"$work/trayer.log" 2>&1 &
 pids+=($!)
-await 10 tray_ready
+await 10 tray_ready || { echo "trayer did not start." >&2; exit 1; }
 
 # No session bus here: the tray icon then embeds itself into trayer the X11 way.
 mkdir -m 700 "$work/runtime"
