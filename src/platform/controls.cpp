@@ -3,8 +3,10 @@
 #include "platform/form.h"
 #include "platform/twips.h"
 
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 
@@ -94,7 +96,29 @@ void Label::paintEvent(QPaintEvent*) {
     if (m_caption.isEmpty())
         return;
     p.setPen(m_foreColor.isValid() ? m_foreColor : palette().buttonText().color());
-    p.drawText(rect(), int(m_alignment | Qt::AlignTop | Qt::TextWordWrap), m_caption);
+    // Text wraps within the label's width, one line every em as the labels were laid out
+    // for, which is tighter than the line spacing of the fonts standing in here. A line that
+    // would not fit whole below the others is left out rather than cut, since a cut line shows
+    // as stray marks; the first line is always drawn.
+    const int pitch = qMax(1, QFontInfo(font()).pixelSize());
+    QTextLayout layout(m_caption, font());
+    QTextOption option(m_alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int y = 0;
+    QList<QTextLine> shown;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        if (!shown.isEmpty() && y + pitch > height())
+            break;
+        line.setPosition(QPointF(0, y));
+        y += pitch;
+        shown << line;
+    }
+    layout.endLayout();
+    for (const QTextLine& line : shown)
+        line.draw(&p, QPointF());
 }
 
 Image::Image(QWidget* form) : Control(form) {}

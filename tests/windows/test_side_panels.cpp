@@ -10,6 +10,7 @@
 #include "pointer.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,22 +97,25 @@ void SidePanelsTest::helpPanelRaisedBorder() {
     QCOMPARE(image.pixelColor(pixel), color);
 }
 
-// The long Japanese lines have no spaces to break at; they still wrap within the label.
+// The long Japanese lines have no spaces to break at; they still wrap within the label, one
+// line per em, and a line that would not fit whole is left out instead of showing cut.
 void SidePanelsTest::helpPanelLongTextWraps() {
     const QImage image = help().grab().toImage();
     const Label* label = help().Label4;
     QVERIFY(label->caption().startsWith(QStringLiteral("2.設定ウィンドウが現れるます。")));
-    int lines = 0;
-    bool inLine = false;
-    for (int y = label->y(); y < label->y() + label->height(); ++y) {
-        bool inked = false;
-        for (int x = label->x(); x < label->x() + label->width() && !inked; ++x)
-            inked = image.pixelColor(x, y) != colors::white;
-        if (inked && !inLine)
-            ++lines;
-        inLine = inked;
-    }
-    QVERIFY2(lines >= 4, qPrintable(QString::number(lines)));
+    const int pitch = QFontInfo(label->font()).pixelSize();
+    const int fitting = label->height() / pitch;
+    QVERIFY(fitting >= 4);
+    const auto inked = [&](int top, int bottom) {
+        for (int y = label->y() + top; y < label->y() + bottom; ++y)
+            for (int x = label->x(); x < label->x() + label->width(); ++x)
+                if (image.pixelColor(x, y) != colors::white)
+                    return true;
+        return false;
+    };
+    for (int line = 0; line < fitting; ++line)
+        QVERIFY2(inked(line * pitch, (line + 1) * pitch), qPrintable(QString::number(line)));
+    QVERIFY(!inked(fitting * pitch, label->height()));
 }
 
 // The button lies above the labels, even on the row Label5 shares with it.
