@@ -8,14 +8,6 @@
 #include <QPainter>
 #include <QTextLayout>
 
-namespace {
-
-int toTwips(qreal px) {
-    return twips::fromPixels(qRound(px));
-}
-
-} // namespace
-
 Control::Control(QWidget* form) : QWidget(form) {
     setMouseTracking(true);
     // Each new control goes under those created before it.
@@ -38,15 +30,14 @@ int Control::topTwips() const {
 }
 
 void Control::mouseMoveEvent(QMouseEvent* event) {
-    emit mouseMoved(mouse::buttons(event->buttons()), mouse::shift(event->modifiers()),
-                    toTwips(event->position().x()), toTwips(event->position().y()));
+    const mouse::Event m = mouse::moved(event);
+    emit mouseMoved(m.button, m.shift, m.x, m.y);
 }
 
 void Control::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF pos = event->position();
-    emit mouseReleased(mouse::button(event->button()), mouse::shift(event->modifiers()),
-                       toTwips(pos.x()), toTwips(pos.y()));
-    if (event->button() == Qt::LeftButton && rect().contains(pos.toPoint()))
+    const mouse::Event m = mouse::released(event);
+    emit mouseReleased(m.button, m.shift, m.x, m.y);
+    if (mouse::isClick(this, event))
         emit clicked();
 }
 
@@ -226,11 +217,11 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    emit mouseMoved(mouse::buttons(event->buttons()), mouse::shift(event->modifiers()),
-                    toTwips(event->position().x()), toTwips(event->position().y()));
+    const mouse::Event m = mouse::moved(event);
+    emit mouseMoved(m.button, m.shift, m.x, m.y);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    emit mouseReleased(mouse::button(event->button()), mouse::shift(event->modifiers()),
-                       toTwips(event->position().x()), toTwips(event->position().y()));
+    const mouse::Event m = mouse::released(event);
+    emit mouseReleased(m.button, m.shift, m.x, m.y);
 }

@@ -33,6 +33,28 @@ int shift(Qt::KeyboardModifiers m) {
            (m & Qt::AltModifier ? 4 : 0);
 }
 
+namespace {
+QPoint twipsOf(const QMouseEvent* event) {
+    const QPoint px = event->position().toPoint();
+    return QPoint(twips::fromPixels(px.x()), twips::fromPixels(px.y()));
+}
+} // namespace
+
+Event moved(const QMouseEvent* event) {
+    const QPoint t = twipsOf(event);
+    return {buttons(event->buttons()), shift(event->modifiers()), t.x(), t.y()};
+}
+
+Event released(const QMouseEvent* event) {
+    const QPoint t = twipsOf(event);
+    return {button(event->button()), shift(event->modifiers()), t.x(), t.y()};
+}
+
+bool isClick(const QWidget* widget, const QMouseEvent* event) {
+    return event->button() == Qt::LeftButton &&
+           widget->rect().contains(event->position().toPoint());
+}
+
 } // namespace mouse
 
 // Watches which of the application's windows is active. Activation that moves to a form from
@@ -150,16 +172,13 @@ void Form::paintEvent(QPaintEvent*) {
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint t(twips::fromPixels(event->position().toPoint().x()),
-                   twips::fromPixels(event->position().toPoint().y()));
-    emit mouseMoved(mouse::buttons(event->buttons()), mouse::shift(event->modifiers()), t.x(),
-                    t.y());
+    const mouse::Event m = mouse::moved(event);
+    emit mouseMoved(m.button, m.shift, m.x, m.y);
 }
 
 void Form::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    emit mouseReleased(mouse::button(event->button()), mouse::shift(event->modifiers()),
-                       twips::fromPixels(pos.x()), twips::fromPixels(pos.y()));
-    if (event->button() == Qt::LeftButton && rect().contains(pos))
+    const mouse::Event m = mouse::released(event);
+    emit mouseReleased(m.button, m.shift, m.x, m.y);
+    if (mouse::isClick(this, event))
         emit clicked();
 }

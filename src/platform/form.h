@@ -13,6 +13,19 @@ inline constexpr int middle = 4;
 int button(Qt::MouseButton b);
 int buttons(Qt::MouseButtons b);
 int shift(Qt::KeyboardModifiers m);
+
+// A mouse event as the handlers take it: button, shift, and the position in twips.
+struct Event {
+    int button;
+    int shift;
+    int x;
+    int y;
+};
+// For a move the button is every button held; for a release, the button released.
+Event moved(const QMouseEvent* event);
+Event released(const QMouseEvent* event);
+// A left release inside the widget that got the press.
+bool isClick(const QWidget* widget, const QMouseEvent* event);
 } // namespace mouse
 
 // A top-level window of the program: borderless, without a taskbar button, with a background
