@@ -94,7 +94,7 @@ void Label::paintEvent(QPaintEvent*) {
     const int pitch = qMax(1, QFontInfo(font()).pixelSize());
     QTextLayout layout(m_caption, font());
     QTextOption option(m_alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     int y = 0;

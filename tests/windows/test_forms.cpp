@@ -3,6 +3,7 @@
 #include "platform/form.h"
 
 #include <QDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,6 +39,7 @@ private slots:
     void hiddenControlNeitherPaintsNorTakesPointer();
     void lineNeverTakesPointer();
     void transparentLabelKeepsBackColourUnpainted();
+    void labelBreaksLinesBetweenWordsOnly();
     void pictureBoxKeepsWhatWasDrawn();
     void loadRunsOnceBeforeFirstShowing();
     void activateOnShowAndFromAnotherForm();
@@ -104,6 +106,29 @@ void FormsTest::transparentLabelKeepsBackColourUnpainted() {
     label->setBackColor(colors::blue);
     QCOMPARE(label->backColor(), colors::blue);
     QCOMPARE(pixelAt(form, 20, 20), colors::grey.rgb());
+}
+
+// A caption a little wider than its label keeps its last letters on its line, clipped,
+// rather than moving them to a line of their own.
+void FormsTest::labelBreaksLinesBetweenWordsOnly() {
+    Form form;
+    form.setBackColor(colors::white);
+    form.setTwipsGeometry(0, 0, 1500, 1500);
+    auto* label = new Label(&form);
+    label->setTwipsGeometry(0, 0, 300, 1500);
+    label->setTransparent(true);
+    label->setForeColor(colors::black);
+    label->setCaption(QStringLiteral("WWWWWW"));
+    const QImage shot = form.grab().toImage();
+    const int pitch = QFontInfo(label->font()).pixelSize();
+    bool firstLine = false;
+    bool below = false;
+    for (int y = 0; y < label->height(); ++y)
+        for (int x = 0; x < label->width(); ++x)
+            if (shot.pixel(x, y) != colors::white.rgb())
+                (y < pitch + 2 ? firstLine : below) = true;
+    QVERIFY(firstLine);
+    QVERIFY(!below);
 }
 
 void FormsTest::pictureBoxKeepsWhatWasDrawn() {
