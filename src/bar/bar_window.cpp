@@ -44,7 +44,13 @@ QString Form1::clockText(const QTime& time) {
 }
 
 void Form1::Timer1_Timer() {
-    Label1->setCaption(clockText(QTime::currentTime()));
+    // Ten ticks a second for a text that changes once a minute: only a new minute is formatted.
+    const QTime now = QTime::currentTime();
+    const int minute = now.hour() * 60 + now.minute();
+    if (minute != m_shownMinute) {
+        m_shownMinute = minute;
+        Label1->setCaption(clockText(now));
+    }
     if (!Image9->isVisible())
         return;
     updateGaze();

@@ -65,4 +65,5 @@ private:
     void updateGaze();
 
     Program& m_program;
+    int m_shownMinute = -1;
 };
