@@ -52,6 +52,8 @@ public:
 
 protected:
     void load() override;
+    // The bar stays for the program's whole life; only the program's end takes it away.
+    void closeRequested() override {}
 
 private:
     void createControls();

@@ -1,8 +1,10 @@
 #include "platform/form.h"
 
+#include "platform/screen.h"
 #include "platform/twips.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -110,19 +112,21 @@ Form::Form(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint
 
 Form::~Form() = default;
 
+// Window positions count from the primary screen's top-left corner, wherever the desktop
+// puts that screen.
 void Form::setTwipsGeometry(int left, int top, int width, int height) {
-    setGeometry(twips::toPixels(left, top, width, height));
+    setGeometry(twips::toPixels(left, top, width, height).translated(screen::origin()));
 }
 
 void Form::moveTwips(int left, int top) {
-    move(twips::toPixels(left), twips::toPixels(top));
+    move(QPoint(twips::toPixels(left), twips::toPixels(top)) + screen::origin());
 }
 
 int Form::leftTwips() const {
-    return twips::fromPixels(x());
+    return twips::fromPixels(x() - screen::origin().x());
 }
 int Form::topTwips() const {
-    return twips::fromPixels(y());
+    return twips::fromPixels(y() - screen::origin().y());
 }
 int Form::widthTwips() const {
     return twips::fromPixels(width());
@@ -153,15 +157,28 @@ void Form::setVisible(bool visible) {
     if (visible)
         loadOnce();
     QWidget::setVisible(visible);
-    if (visible && !wasVisible) {
+    if (!visible) {
+        m_activatedByShow = false;
+        return;
+    }
+    if (!wasVisible) {
         m_activatedByShow = true;
         activate();
-        // Hand the keyboard to a shown window the way a click would; the activation this
-        // causes is the showing's own and does not run Activate again.
-        activateWindow();
+    } else {
+        // Showing a shown window brings it forward; its Activate then runs when activation
+        // moves to it from another of the program's windows.
+        raise();
     }
-    if (!visible)
-        m_activatedByShow = false;
+    // Hand the keyboard to a shown window the way a click would; the activation this causes
+    // is the showing's own and does not run Activate a second time.
+    activateWindow();
+}
+
+// The window manager's close (Alt+F4, say) only hides a window: the program's windows live
+// until the program ends.
+void Form::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    closeRequested();
 }
 
 void Form::paintEvent(QPaintEvent*) {

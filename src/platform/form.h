@@ -66,7 +66,10 @@ signals:
 protected:
     virtual void load() {}
     virtual void activate() {}
+    // The window manager asked to close the window; hiding it is what a user expects.
+    virtual void closeRequested() { hide(); }
 
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

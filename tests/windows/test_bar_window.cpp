@@ -36,6 +36,7 @@ private slots:
     void clockFormat();
     void tickChangesNothingWhenTimeIsSame();
     void eyesAskPointerOnlyWhileShown();
+    void barIgnoresWindowManagerClose();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -163,6 +164,13 @@ void BarWindowTest::eyesAskPointerOnlyWhileShown() {
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
     b->Timer1_Timer();
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+}
+
+void BarWindowTest::barIgnoresWindowManagerClose() {
+    Form1* b = bar();
+    b->show();
+    QVERIFY(!b->close());
+    QVERIFY(b->isVisible());
 }
 
 QTEST_MAIN(BarWindowTest)

@@ -44,6 +44,8 @@ private slots:
     void loadRunsOnceBeforeFirstShowing();
     void activateOnShowAndFromAnotherForm();
     void noActivateWhenComingBackFromDialog();
+    void showingShownFormBringsItForward();
+    void windowManagerCloseOnlyHides();
     void mouseEventsCarryButtonAndTwips();
 };
 
@@ -188,6 +190,31 @@ void FormsTest::noActivateWhenComingBackFromDialog() {
     QVERIFY(activateAndWait(form));
     QTest::qWait(20);
     QCOMPARE(form.activations, 1);
+}
+
+void FormsTest::showingShownFormBringsItForward() {
+    CountingForm a;
+    CountingForm b;
+    a.setGeometry(0, 0, 50, 50);
+    b.setGeometry(100, 0, 50, 50);
+    a.show();
+    b.show();
+    QVERIFY(QTest::qWaitForWindowActive(&b));
+    QCOMPARE(a.activations, 1);
+    a.show();
+    QVERIFY(QTest::qWaitForWindowActive(&a));
+    QCOMPARE(a.activations, 2);
+    QCOMPARE(a.loads, 1);
+}
+
+void FormsTest::windowManagerCloseOnlyHides() {
+    CountingForm form;
+    form.show();
+    QVERIFY(!form.close());
+    QVERIFY(!form.isVisible());
+    form.show();
+    QCOMPARE(form.loads, 1);
+    QCOMPARE(form.activations, 2);
 }
 
 void FormsTest::mouseEventsCarryButtonAndTwips() {
