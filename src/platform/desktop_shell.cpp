@@ -2,6 +2,7 @@
 
 #include "platform/file_icons.h"
 #include "platform/launch.h"
+#include "platform/screen.h"
 #include "platform/shell_target.h"
 #include "platform/stacking.h"
 
@@ -24,13 +25,13 @@ public:
 
     QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
 
-    QPoint cursorPos() override { return QCursor::pos(); }
+    QPoint cursorPos() override { return QCursor::pos() - screen::origin(); }
 
     void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) override {
         if (!window)
             return;
         shell::setAlwaysInFront(window, topmost);
-        window->setGeometry(geometry);
+        window->setGeometry(geometry.translated(screen::origin()));
     }
 };
 

@@ -9,11 +9,18 @@
 namespace screen {
 
 namespace {
-QSize pixels() {
+QRect geometry() {
     const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().size() : QSize(640, 480);
+    return s ? s->geometry() : QRect(0, 0, 640, 480);
+}
+QSize pixels() {
+    return geometry().size();
 }
 } // namespace
+
+QPoint origin() {
+    return geometry().topLeft();
+}
 
 int widthTwips() {
     return twips::fromPixels(pixels().width());

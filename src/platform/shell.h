@@ -26,11 +26,11 @@ public:
     // The icon the file carries or names, drawn at 16 x 16; a null pixmap when it has none.
     virtual QPixmap fileIcon(const QString& path) = 0;
 
-    // The pointer's position in screen pixels.
+    // The pointer's position in pixels from the primary screen's top-left corner.
     virtual QPoint cursorPos() = 0;
 
     // Puts a shown window into the always-in-front class (or back into the normal one) without
-    // recreating it, and gives it `geometry` (screen pixels).
+    // recreating it, and gives it `geometry` (pixels from the primary screen's top-left).
     virtual void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) = 0;
 };
 
