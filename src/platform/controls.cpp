@@ -88,28 +88,27 @@ void Label::paintEvent(QPaintEvent*) {
         return;
     p.setPen(m_foreColor.isValid() ? m_foreColor : palette().buttonText().color());
     // Text wraps within the label's width, one line every em as the labels were laid out
-    // for, which is tighter than the line spacing of the fonts standing in here. A line that
-    // would not fit whole below the others is left out rather than cut, since a cut line shows
-    // as stray marks; the first line is always drawn.
-    const int pitch = qMax(1, QFontInfo(font()).pixelSize());
+    // for, which is tighter than the line spacing of the fonts standing in here. Text that
+    // overruns the label by a little is set a little tighter still so that it shows whole;
+    // beyond that, a line that would not fit whole is left out rather than cut, since a cut
+    // line shows as stray marks. The first line is always drawn.
     QTextLayout layout(m_caption, font());
     QTextOption option(m_alignment);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    int y = 0;
-    QList<QTextLine> shown;
+    QList<QTextLine> lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width());
-        if (!shown.isEmpty() && y + pitch > height())
-            break;
-        line.setPosition(QPointF(0, y));
-        y += pitch;
-        shown << line;
+        lines << line;
     }
     layout.endLayout();
-    for (const QTextLine& line : shown)
-        line.draw(&p, QPointF());
+    const int em = qMax(1, QFontInfo(font()).pixelSize());
+    const int tightest = qMax(1, em * 85 / 100);
+    const int pitch = qBound(tightest, height() / int(lines.size()), em);
+    const qsizetype shown = qMax<qsizetype>(1, qMin(lines.size(), height() / pitch));
+    for (qsizetype i = 0; i < shown; ++i)
+        lines[i].draw(&p, QPointF(0, i * pitch - lines[i].y()));
 }
 
 Image::Image(QWidget* form) : Control(form) {}
@@ -197,7 +196,7 @@ void PictureBox::drawPicture(const QPixmap& picture, int x, int y) {
     update();
 }
 
-// Sized on demand: a hidden widget learns its new size only when it is shown.
+// Sized on demand rather than on resize events, which a hidden widget gets only once shown.
 void PictureBox::ensureSurface() {
     if (m_surface.size() == size())
         return;

@@ -97,15 +97,14 @@ void SidePanelsTest::helpPanelRaisedBorder() {
     QCOMPARE(image.pixelColor(pixel), color);
 }
 
-// The long Japanese lines have no spaces to break at; they still wrap within the label, one
-// line per em, and a line that would not fit whole is left out instead of showing cut.
+// The long Japanese lines have no spaces to break at; they still wrap within the label, and
+// step 2, a line longer than its box holds at one line per em, is set a little tighter so its
+// last words still show, without reaching into the label below.
 void SidePanelsTest::helpPanelLongTextWraps() {
     const QImage image = help().grab().toImage();
     const Label* label = help().Label4;
-    QVERIFY(label->caption().startsWith(QStringLiteral("2.設定ウィンドウが現れるます。")));
-    const int pitch = QFontInfo(label->font()).pixelSize();
-    const int fitting = label->height() / pitch;
-    QVERIFY(fitting >= 4);
+    QVERIFY(label->caption().endsWith(QStringLiteral("押して入力して下さい。")));
+    const int em = QFontInfo(label->font()).pixelSize();
     const auto inked = [&](int top, int bottom) {
         for (int y = label->y() + top; y < label->y() + bottom; ++y)
             for (int x = label->x(); x < label->x() + label->width(); ++x)
@@ -113,9 +112,10 @@ void SidePanelsTest::helpPanelLongTextWraps() {
                     return true;
         return false;
     };
-    for (int line = 0; line < fitting; ++line)
-        QVERIFY2(inked(line * pitch, (line + 1) * pitch), qPrintable(QString::number(line)));
-    QVERIFY(!inked(fitting * pitch, label->height()));
+    for (int line = 0; line < label->height() / em; ++line)
+        QVERIFY2(inked(line * em, (line + 1) * em), qPrintable(QString::number(line)));
+    // At one line per em the box would end on a blank strip below its fifth line.
+    QVERIFY(inked(label->height() / em * em + 1, label->height()));
 }
 
 // The button lies above the labels, even on the row Label5 shares with it.
