@@ -61,7 +61,7 @@ void Program::start() {
 }
 
 void Program::TrayEnd() {
-    form7().removeTrayIcon();
+    form7().removeTrayIcon(TrayHwnd);
     m_end();
 }
 

@@ -36,8 +36,17 @@ Form7::Form7(Program& program) : m_program(program), m_tray(new TrayIcon(this)) 
 Form7::~Form7() = default;
 
 void Form7::load() {
-    m_program.TrayHwnd = winId();
-    m_tray->add(windowIcon(), QStringLiteral("Tenmado Ver1.5"));
+    NOTIFYICONDATA data;
+    data.cbSize = NOTIFYICONDATA::size;
+    data.hWnd = winId();
+    data.uID = 1;
+    data.uFlags = nif::message | nif::icon | nif::tip;
+    data.uCallbackMessage = traymsg::mouseMove;
+    data.hIcon = windowIcon();
+    data.szTip = QStringLiteral("Tenmado Ver1.5").leftJustified(64);
+    m_program.TrayHwnd = data.hWnd;
+    // Without a notification area the program runs on; the bar's face still ends it.
+    m_tray->notifyIcon(nim::add, data);
     hide();
     m_program.form1().show();
 }
@@ -53,8 +62,12 @@ void Form7::Form_MouseMove(int, int, double x, double) {
     }
 }
 
-void Form7::removeTrayIcon() {
-    m_tray->remove();
+void Form7::removeTrayIcon(WId owner) {
+    NOTIFYICONDATA data;
+    data.cbSize = NOTIFYICONDATA::size;
+    data.hWnd = owner;
+    data.uID = 1;
+    m_tray->notifyIcon(nim::remove, data);
 }
 
 void Form7::buildMenu() {
@@ -111,4 +124,6 @@ void Form7::TaskEYE_Click() {
     m_program.form5().hide();
 }
 
-void Form7::Task_HELP_Click() { m_program.showHelp(); }
+void Form7::Task_HELP_Click() {
+    m_program.showHelp();
+}

@@ -27,7 +27,8 @@ public:
     QAction* Task_END() const { return m_end; }
     const TrayIcon& trayIcon() const { return *m_tray; }
 
-    void removeTrayIcon();
+    // Removes the tray icon that `owner` added.
+    void removeTrayIcon(WId owner);
     // A mouse message from the tray icon, delivered as the window's MouseMove.
     void Form_MouseMove(int button, int shift, double x, double y);
 

@@ -21,6 +21,7 @@ private slots:
     void onlyButtonPressesOpenMenu_data();
     void onlyButtonPressesOpenMenu();
     void endRemovesTrayIconAndEnds();
+    void trayIconAnswersOnlyItsOwner();
     void zOrderCommandsMoveSingleCheck();
     void launcherCommandToggles();
     void eyesCommandSetsCheckToNewState();
@@ -59,7 +60,7 @@ QStringList ResidentWindowTest::captions(QMenu* menu) {
 void ResidentWindowTest::startHidesItselfAndShowsBar() {
     QVERIFY(!resident().isVisible());
     QVERIFY(m_program->form1().isVisible());
-    QVERIFY(m_program->TrayHwnd != 0);
+    QCOMPARE(m_program->TrayHwnd, resident().winId());
     QVERIFY(resident().trayIcon().isShown());
     QCOMPARE(resident().trayIcon().tip(), QStringLiteral("Tenmado Ver1.5"));
     QCOMPARE(resident().windowTitle(), QStringLiteral("Tenmado"));
@@ -107,6 +108,13 @@ void ResidentWindowTest::endRemovesTrayIconAndEnds() {
     resident().Task_END()->trigger();
     QVERIFY(!resident().trayIcon().isShown());
     QCOMPARE(m_ended, 1);
+}
+
+void ResidentWindowTest::trayIconAnswersOnlyItsOwner() {
+    resident().removeTrayIcon(m_program->TrayHwnd + 1);
+    QVERIFY(resident().trayIcon().isShown());
+    m_program->TrayEnd();
+    QVERIFY(!resident().trayIcon().isShown());
 }
 
 void ResidentWindowTest::zOrderCommandsMoveSingleCheck() {
