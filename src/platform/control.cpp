@@ -1,0 +1,39 @@
+#include "platform/control.h"
+
+#include "platform/form.h"
+#include "platform/twips.h"
+
+#include <QMouseEvent>
+
+Control::Control(QWidget* form) : QWidget(form) {
+    setMouseTracking(true);
+    // Each new control goes under those created before it.
+    lower();
+}
+
+void Control::setTwipsGeometry(int left, int top, int width, int height) {
+    setGeometry(twips::toPixels(left, top, width, height));
+}
+
+void Control::moveTwips(int left, int top) {
+    move(twips::toPixels(left), twips::toPixels(top));
+}
+
+int Control::leftTwips() const {
+    return twips::fromPixels(x());
+}
+int Control::topTwips() const {
+    return twips::fromPixels(y());
+}
+
+void Control::mouseMoveEvent(QMouseEvent* event) {
+    const mouse::Event m = mouse::moved(event);
+    emit mouseMoved(m.button, m.shift, m.x, m.y);
+}
+
+void Control::mouseReleaseEvent(QMouseEvent* event) {
+    const mouse::Event m = mouse::released(event);
+    emit mouseReleased(m.button, m.shift, m.x, m.y);
+    if (mouse::isClick(this, event))
+        emit clicked();
+}
