@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include <QSet>
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -93,6 +95,27 @@ QString fromCp932(const QByteArray& bytes) {
     return QString::fromUtf8(decoder.convert(bytes, [](const char*, size_t) {
         return Skip{1, QByteArray("\xEF\xBF\xBD")};
     }));
+}
+
+// The code page has no shift states, so a text survives exactly when each of its characters
+// does; the character-by-character search runs only for a text that does not.
+QStringList unencodable(const QString& text) {
+    if (fromCp932(toCp932(text)) == text)
+        return {};
+    QStringList lost;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString c = text.mid(i, pair ? 2 : 1);
+        i += c.size();
+        if (!seen.contains(c)) {
+            seen.insert(c);
+            if (fromCp932(toCp932(c)) != c)
+                lost << c;
+        }
+    }
+    return lost;
 }
 
 } // namespace codepage

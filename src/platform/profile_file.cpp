@@ -215,6 +215,35 @@ QByteArray valueOf(const char* d, const Line& keyLine) {
     return value;
 }
 
+// A character the reader cannot see for what it is goes by its code.
+QString shown(const QString& c) {
+    const char32_t u = c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+    if (QChar::isPrint(u) && !QChar::isSpace(u))
+        return QStringLiteral("「%1」").arg(c);
+    return QStringLiteral("「U+%1」").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Why texts cannot go into the file, or "" when they can: a character the code page cannot
+// hold would be saved as another one, and a path saved so opens the wrong file.
+QString unsavable(const QStringList& texts) {
+    QStringList lost;
+    for (const QString& text : texts) {
+        for (const QString& c : codepage::unencodable(text)) {
+            if (!lost.contains(c))
+                lost << c;
+        }
+    }
+    if (lost.isEmpty())
+        return {};
+    constexpr qsizetype named = 5;
+    QString names;
+    for (qsizetype i = 0; i < qMin(named, lost.size()); ++i)
+        names += shown(lost[i]);
+    if (lost.size() > named)
+        names += QStringLiteral("など");
+    return names + QStringLiteral("はこのファイルの文字コード（シフトJIS）で保存できません");
+}
+
 } // namespace
 
 namespace profile {
@@ -306,6 +335,9 @@ bool writeString(const QString& path, const QString& section, const QString& key
             *error = why;
         return false;
     };
+    const QString refused = unsavable({section, key, value});
+    if (!refused.isEmpty())
+        return fail(refused);
     QByteArray old;
     QFile existing(path);
     if (existing.exists()) {

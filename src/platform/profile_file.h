@@ -34,7 +34,8 @@ QString readString(const QString& path, const QString& section, const QString& k
 QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
 
 // Replaces the file in one step (a new file beside it, renamed over it), creating missing
-// folders on the way. On failure the old file is untouched and *error says why.
+// folders on the way. On failure the old file is untouched and *error says why. Nothing is
+// written when section, key or value holds a character the file's code page cannot hold.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
 

@@ -11,6 +11,8 @@ private slots:
     void roundTrip();
     void unencodableBecomesQuestionMark_data();
     void unencodableBecomesQuestionMark();
+    void unencodableNamesWhatWouldChange_data();
+    void unencodableNamesWhatWouldChange();
     void invalidBytesDecodeAsReplacement_data();
     void invalidBytesDecodeAsReplacement();
     void noStateCarriesOverBetweenCalls();
@@ -63,6 +65,27 @@ void TestCodepage::unencodableBecomesQuestionMark() {
     QFETCH(QString, text);
     QFETCH(QByteArray, cp932);
     QCOMPARE(codepage::toCp932(text), cp932);
+}
+
+void TestCodepage::unencodableNamesWhatWouldChange_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lost");
+    QTest::newRow("all held") << u"D:\\表示\\ソフト ①ｱ～~"_s << QStringList();
+    QTest::newRow("each once, in order") << u"/home/josé/ü/é"_s << QStringList{u"é"_s, u"ü"_s};
+    // Look-alikes that would be saved without a '?' and read back as something else.
+    QTest::newRow("yen sign saved as backslash") << u"¥100"_s << QStringList{u"¥"_s};
+    QTest::newRow("wave dash reads back as fullwidth tilde") << u"9〜5"_s << QStringList{u"〜"_s};
+    QTest::newRow("minus sign") << u"−1"_s << QStringList{u"−"_s};
+    QTest::newRow("outside the BMP is one character") << u"a😀b😀"_s << QStringList{u"😀"_s};
+    QTest::newRow("lone surrogate")
+        << QString(QChar(0xD800)) << QStringList{QString(QChar(0xD800))};
+}
+
+void TestCodepage::unencodableNamesWhatWouldChange() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lost);
+    QCOMPARE(codepage::unencodable(text), lost);
+    QCOMPARE(codepage::fromCp932(codepage::toCp932(text)) == text, lost.isEmpty());
 }
 
 void TestCodepage::invalidBytesDecodeAsReplacement_data() {

@@ -17,6 +17,8 @@ private slots:
     void newFileWithFoldersAndCrlf();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void unsavableTextWritesNothing_data();
+    void unsavableTextWritesNothing();
     void hugeDamagedFile_data();
     void hugeDamagedFile();
 };
@@ -223,6 +225,45 @@ void TestProfileFile::failedWriteKeepsOldFile() {
     QCOMPARE(old.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{u"plain"_s});
+}
+
+void TestProfileFile::unsavableTextWritesNothing_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("accented path")
+        << u"EXE"_s << u"EXE_N0"_s << u"/home/josé/bin/run"_s << u"「é」"_s;
+    QTest::newRow("look-alikes") << u"EXE"_s << u"Title0"_s << u"¥〜¥"_s << u"「¥」「〜」"_s;
+    QTest::newRow("key") << u"EXE"_s << u"Tïtle0"_s << u"x"_s << u"「ï」"_s;
+    QTest::newRow("section") << u"ÉXE"_s << u"Title0"_s << u"x"_s << u"「É」"_s;
+    QTest::newRow("invisible by its code")
+        << u"EXE"_s << u"Title0"_s << u"a\u00A0b"_s << u"「U+00A0」"_s;
+    QTest::newRow("the first five of many")
+        << u"EXE"_s << u"Title0"_s << u"àáâãäåæ"_s << u"「à」「á」「â」「ã」「ä」など"_s;
+}
+
+void TestProfileFile::unsavableTextWritesNothing() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"MadoList.ini"_s);
+    const QByteArray before = b("[EXE]\r\nTitle0=old\r\nEXE_N0=/bin/old\r\n");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(before);
+    file.close();
+
+    QString error;
+    QVERIFY(!profile::writeString(path, section, key, value, &error));
+    QCOMPARE(error, named + u"はこのファイルの文字コード（シフトJIS）で保存できません"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{u"MadoList.ini"_s});
 }
 
 void TestProfileFile::hugeDamagedFile_data() {
