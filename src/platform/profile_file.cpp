@@ -244,6 +244,12 @@ QString unsavable(const QStringList& texts) {
     return names + QStringLiteral("はこのファイルの文字コード（シフトJIS）で保存できません");
 }
 
+// Only a regular file, or a link to one, is ever opened: opening a FIFO waits for a writer,
+// and a device such as /dev/zero never ends.
+bool openRegular(QFile& file) {
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
 } // namespace
 
 namespace profile {
@@ -305,7 +311,7 @@ QByteArray writeValue(const QByteArray& file, const QByteArray& section, const Q
 
 QString readString(const QString& path, const QString& section, const QString& key) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegular(file))
         return {};
     return codepage::fromCp932(
         readValue(file.readAll(), codepage::toCp932(section), codepage::toCp932(key)));
@@ -317,10 +323,8 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
     for (const QString& key : keys)
         rawKeys << codepage::toCp932(key);
     QFile file(path);
-    const QList<QByteArray> values =
-        file.open(QIODevice::ReadOnly)
-            ? readValues(file.readAll(), codepage::toCp932(section), rawKeys)
-            : QList<QByteArray>(keys.size());
+    const QList<QByteArray> values = readValues(openRegular(file) ? file.readAll() : QByteArray(),
+                                                codepage::toCp932(section), rawKeys);
     QStringList strings;
     strings.reserve(values.size());
     for (const QByteArray& value : values)
@@ -341,7 +345,10 @@ bool writeString(const QString& path, const QString& section, const QString& key
     QByteArray old;
     QFile existing(path);
     if (existing.exists()) {
-        // Never replace a file we could not read: its entries would be lost.
+        // Never replace what we could not read: a file's entries would be lost, and anything
+        // else is not ours to replace.
+        if (!QFileInfo(path).isFile())
+            return fail(QStringLiteral("通常のファイルではないため、上書きしません"));
         if (!existing.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("Cannot read %1: %2").arg(path, existing.errorString()));
         old = existing.readAll();

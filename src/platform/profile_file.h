@@ -27,15 +27,17 @@ QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
 QByteArray writeValue(const QByteArray& file, const QByteArray& section, const QByteArray& key,
                       const QByteArray& value);
 
-// A missing or unreadable file reads as "".
+// A missing or unreadable file reads as "", and so does anything that is not a regular file
+// (a FIFO, a device), which is never opened.
 QString readString(const QString& path, const QString& section, const QString& key);
 
-// readValues on the file at path; every value is "" when it is missing or unreadable.
+// readValues on the file at path; every value is "" when readString would give "".
 QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
 
 // Replaces the file in one step (a new file beside it, renamed over it), creating missing
 // folders on the way. On failure the old file is untouched and *error says why. Nothing is
-// written when section, key or value holds a character the file's code page cannot hold.
+// written when section, key or value holds a character the file's code page cannot hold, or
+// when something other than a regular file is in the file's place.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
 

@@ -3,8 +3,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +26,8 @@ private slots:
     void newFileWithFoldersAndCrlf();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void specialFileIsNeverOpened_data();
+    void specialFileIsNeverOpened();
     void unsavableTextWritesNothing_data();
     void unsavableTextWritesNothing();
     void hugeDamagedFile_data();
@@ -225,6 +236,83 @@ void TestProfileFile::failedWriteKeepsOldFile() {
     QCOMPARE(old.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{u"plain"_s});
+}
+
+namespace {
+
+// Answers every reader of a FIFO with an entry until it is stopped, so that code which opens
+// the FIFO reads it and ends instead of waiting for a writer for ever.
+class FifoFeeder {
+public:
+    explicit FifoFeeder(const QString& fifo) : m_name(QFile::encodeName(fifo)) {
+        m_thread = std::thread([this] { feed(); });
+    }
+    ~FifoFeeder() { stop(); }
+    // Whether anyone opened the FIFO to read it.
+    bool fed() {
+        stop();
+        return m_fed;
+    }
+
+private:
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void feed() {
+        static const char entry[] = "[EXE]\r\nTitle0=fifo\r\n";
+        while (!m_stop) {
+            // Without O_NONBLOCK this open would itself wait for a reader.
+            const int fd = ::open(m_name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                m_fed = true;
+                [[maybe_unused]] const auto written = ::write(fd, entry, sizeof entry - 1);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    QByteArray m_name;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_fed = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void TestProfileFile::specialFileIsNeverOpened_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("symbolic link to a FIFO") << true;
+}
+
+// A FIFO in the file's place would block the program at every reading, and replacing it
+// would destroy whatever it belongs to.
+void TestProfileFile::specialFileIsNeverOpened() {
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(u"fifo"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString path = throughLink ? dir.filePath(u"MadoList.ini"_s) : fifo;
+    QVERIFY(!throughLink || QFile::link(fifo, path));
+    FifoFeeder feeder(fifo);
+
+    QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), QString());
+    QCOMPARE(profile::readStrings(path, u"EXE"_s, {u"Title0"_s}), QStringList{QString()});
+    QString error;
+    QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s, &error));
+    QCOMPARE(error, u"通常のファイルではないため、上書きしません"_s);
+    QVERIFY2(!feeder.fed(), "the FIFO was opened");
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), throughLink ? fifo : QString());
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(),
+        throughLink ? 2 : 1);
 }
 
 void TestProfileFile::unsavableTextWritesNothing_data() {
