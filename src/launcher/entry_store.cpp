@@ -17,3 +17,7 @@ QStringList EntryStore::ReadEntries(const QStringList& keys) const {
 bool EntryStore::WriteEntry(const QString& key, const QString& value, QString* error) {
     return profile::writeString(m_filePath, section, key, value, error);
 }
+
+bool EntryStore::WriteEntries(const QList<std::pair<QString, QString>>& keyValues, QString* error) {
+    return profile::writeStrings(m_filePath, section, keyValues, error);
+}

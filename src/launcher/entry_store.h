@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The launcher's 25 entries in the profile file, section "EXE": a display title under
 // "Title<n>" and what it launches under "EXE_N<n>". Nothing is kept in memory: every read
 // goes to the file, so an entry edited by hand shows at the next reading.
@@ -24,6 +26,10 @@ public:
     // Stores `value` (possibly empty) under `key`. On failure returns false and, when given,
     // fills `error` with the reason.
     bool WriteEntry(const QString& key, const QString& value, QString* error = nullptr);
+    // Stores several keys in one replacement of the file: all of them are saved or, on
+    // failure, none.
+    bool WriteEntries(const QList<std::pair<QString, QString>>& keyValues,
+                      QString* error = nullptr);
 
 private:
     QString m_filePath;

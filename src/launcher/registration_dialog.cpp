@@ -93,14 +93,15 @@ void Form6::closeWithoutSaving() {
     hide();
 }
 
-// The path is not written once the title could not be, so a failure never leaves half an
-// entry behind.
+// Title and path are saved in one write, so a failure never leaves a new title with the old
+// path, or the reverse.
 bool Form6::saveEntry() {
     EntryStore& entries = m_program.entries();
     const int n = m_program.SelIndex;
     QString error;
-    if (entries.WriteEntry(EntryStore::titleKey(n), Text1->text(), &error) &&
-        entries.WriteEntry(EntryStore::pathKey(n), Text2->text(), &error))
+    if (entries.WriteEntries(
+            {{EntryStore::titleKey(n), Text1->text()}, {EntryStore::pathKey(n), Text2->text()}},
+            &error))
         return true;
     messageBox(this,
                QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")

@@ -250,6 +250,40 @@ bool openRegular(QFile& file) {
     return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
 }
 
+// What the file holds now, to be changed and saved; a missing file holds nothing.
+bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
+    QFile existing(path);
+    if (!existing.exists())
+        return true;
+    // Never replace what we could not read: a file's entries would be lost, and anything
+    // else is not ours to replace.
+    if (!QFileInfo(path).isFile()) {
+        *why = QStringLiteral("通常のファイルではないため、上書きしません");
+        return false;
+    }
+    if (!existing.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("Cannot read %1: %2").arg(path, existing.errorString());
+        return false;
+    }
+    *bytes = existing.readAll();
+    return true;
+}
+
+// Replaces the file in one step, so that it holds either all of bytes or what it held.
+bool save(const QString& path, const QByteArray& bytes, QString* why) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("Cannot create the folder %1").arg(folder);
+        return false;
+    }
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    *why = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+    out.cancelWriting();
+    return false;
+}
+
 } // namespace
 
 namespace profile {
@@ -334,43 +368,26 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
 
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error) {
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QString refused = unsavable({section, key, value});
-    if (!refused.isEmpty())
-        return fail(refused);
-    QByteArray old;
-    QFile existing(path);
-    if (existing.exists()) {
-        // Never replace what we could not read: a file's entries would be lost, and anything
-        // else is not ours to replace.
-        if (!QFileInfo(path).isFile())
-            return fail(QStringLiteral("通常のファイルではないため、上書きしません"));
-        if (!existing.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("Cannot read %1: %2").arg(path, existing.errorString()));
-        old = existing.readAll();
-        existing.close();
-    }
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
+    return writeStrings(path, section, {{key, value}}, error);
+}
 
-    const QByteArray bytes = writeValue(old, codepage::toCp932(section), codepage::toCp932(key),
-                                        codepage::toCp932(value));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, why));
+bool writeStrings(const QString& path, const QString& section,
+                  const QList<std::pair<QString, QString>>& keyValues, QString* error) {
+    QStringList texts{section};
+    for (const auto& [key, value] : keyValues)
+        texts << key << value;
+    QString why = unsavable(texts);
+    QByteArray bytes;
+    if (why.isEmpty() && readForWriting(path, &bytes, &why)) {
+        const QByteArray rawSection = codepage::toCp932(section);
+        for (const auto& [key, value] : keyValues)
+            bytes = writeValue(bytes, rawSection, codepage::toCp932(key), codepage::toCp932(value));
+        if (save(path, bytes, &why))
+            return true;
     }
-    if (!out.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
-    return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace profile

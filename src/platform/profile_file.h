@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-// Reading and writing single keys of a profile (INI) file, the way the launcher file has
+#include <utility>
+
+// Reading and writing keys of a profile (INI) file, the way the launcher file has
 // always been read and written: section and key names match regardless of ASCII case, blanks
 // around names and values do not count, a value may be wrapped in quotes, the first of
 // duplicate sections or keys wins, and a write leaves every other byte of the file as it was.
@@ -40,5 +42,11 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
 // when something other than a regular file is in the file's place.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
+
+// writeString for several keys of one section, in one replacement of the file: it ends up
+// with all of them or, on failure, as it was. Its bytes are those that writeString for each
+// key in turn would leave.
+bool writeStrings(const QString& path, const QString& section,
+                  const QList<std::pair<QString, QString>>& keyValues, QString* error = nullptr);
 
 } // namespace profile

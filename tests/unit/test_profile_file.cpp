@@ -24,6 +24,8 @@ private slots:
     void rules();
     void missingFileReadsEmpty();
     void newFileWithFoldersAndCrlf();
+    void severalKeysAsInTurn_data();
+    void severalKeysAsInTurn();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void specialFileIsNeverOpened_data();
@@ -204,6 +206,45 @@ void TestProfileFile::newFileWithFoldersAndCrlf() {
     QCOMPARE(QDir(dir.filePath(u"a/b"_s)).entryList(QDir::Files), QStringList{u"MadoList.ini"_s});
 }
 
+void TestProfileFile::severalKeysAsInTurn_data() {
+    QTest::addColumn<QByteArray>("file"); // "-": none
+    QTest::addColumn<QStringList>("keyValues");
+    const QStringList entry{u"Title3"_s, u"題"_s, u"EXE_N3"_s, u"/bin/新"_s};
+    QTest::newRow("no file") << QByteArray("-") << entry;
+    QTest::newRow("both replaced") << b("[EXE]\nTitle3=a\nEXE_N3=b\n[X]\n") << entry;
+    QTest::newRow("one replaced, one new") << b("[exe]\r\n title3 = a \r\nZ=1\r\n") << entry;
+    QTest::newRow("new section after another")
+        << b("[Other]\nTitle3=o") << entry + QStringList{u"Title4"_s, u" q "_s};
+    QTest::newRow("the same key twice: the last wins")
+        << b("[EXE]\r\n") << QStringList{u"A"_s, u"1"_s, u"B"_s, u"2"_s, u"a"_s, u"3"_s};
+}
+
+void TestProfileFile::severalKeysAsInTurn() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, keyValues);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString atOnce = dir.filePath(u"at once/MadoList.ini"_s);
+    const QString inTurn = dir.filePath(u"in turn/MadoList.ini"_s);
+    QList<std::pair<QString, QString>> pairs;
+    for (qsizetype i = 0; i + 1 < keyValues.size(); i += 2)
+        pairs.append({keyValues[i], keyValues[i + 1]});
+    for (const QString& path : {atOnce, inTurn}) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        QVERIFY(file == "-" || (f.open(QIODevice::WriteOnly) && f.write(file) == file.size()));
+    }
+
+    QString error;
+    QVERIFY2(profile::writeStrings(atOnce, u"EXE"_s, pairs, &error), qPrintable(error));
+    for (const auto& [key, value] : pairs)
+        QVERIFY(profile::writeString(inTurn, u"EXE"_s, key, value));
+    QFile once(atOnce);
+    QFile turn(inTurn);
+    QVERIFY(once.open(QIODevice::ReadOnly) && turn.open(QIODevice::ReadOnly));
+    QCOMPARE(once.readAll(), turn.readAll());
+}
+
 void TestProfileFile::failedWriteKeepsOldFile_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("watched");
@@ -346,8 +387,14 @@ void TestProfileFile::unsavableTextWritesNothing() {
     file.close();
 
     QString error;
+    const QString refusal = named + u"はこのファイルの文字コード（シフトJIS）で保存できません"_s;
     QVERIFY(!profile::writeString(path, section, key, value, &error));
-    QCOMPARE(error, named + u"はこのファイルの文字コード（シフトJIS）で保存できません"_s);
+    QCOMPARE(error, refusal);
+    // Nor are keys that could be saved written along with one that cannot.
+    error.clear();
+    QVERIFY(
+        !profile::writeStrings(path, section, {{u"Title1"_s, u"fine"_s}, {key, value}}, &error));
+    QCOMPARE(error, refusal);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

@@ -21,6 +21,8 @@
 #include <memory>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray cp932(const QString& text) {
@@ -75,6 +77,8 @@ private slots:
     void closingsSaveNothing_data();
     void closingsSaveNothing();
     void failedWriteKeepsEverything();
+    void unsavableTextSavesNothing_data();
+    void unsavableTextSavesNothing();
     void browseRemembersTheLastChoice();
     void saveKeepsTheRestOfTheFile_data();
     void saveKeepsTheRestOfTheFile();
@@ -360,6 +364,35 @@ void TestRegistrationDialog::failedWriteKeepsEverything() {
     QCOMPARE(fileBytes(), cp932(QStringLiteral("[EXE]\r\nTitle2=二番\r\nEXE_N2=/bin/two\r\n")));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(markedRow(), -1);
+}
+
+void TestRegistrationDialog::unsavableTextSavesNothing_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("in the title") << u"Café"_s << u"/bin/cafe"_s << u"「é」"_s;
+    // The title alone could be saved; it must not be, or it would name the old path.
+    QTest::newRow("in the path") << u"実行"_s << u"/home/josé/bin/run"_s << u"「é」"_s;
+    QTest::newRow("wave dash in the path") << u"x"_s << u"/tmp/9〜5"_s << u"「〜」"_s;
+}
+
+void TestRegistrationDialog::unsavableTextSavesNothing() {
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    QFETCH(QString, named);
+    Form6& dialog = openFor(3);
+    type(dialog.Text1, title);
+    type(dialog.Text2, path);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+
+    QCOMPARE(fileBytes(), fixture);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Critical);
+    const QString reason = named + u"はこのファイルの文字コード（シフトJIS）で保存できません"_s;
+    QVERIFY2(m_watcher->boxes[0].text.endsWith(u"理由: "_s + reason),
+             qPrintable(m_watcher->boxes[0].text));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Text2->text(), path);
 }
 
 void TestRegistrationDialog::browseRemembersTheLastChoice() {
