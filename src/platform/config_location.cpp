@@ -11,6 +11,8 @@ const QString fileName = QStringLiteral("MadoList.ini");
 QString launcherFilePath(const QString& programFolder) {
     const QString beside = QDir(programFolder).filePath(fileName);
     const QFileInfo folder(programFolder);
+    // A file already there is used even in a folder its user may not add to: saving then
+    // writes the file in place instead of replacing it.
     if (QFileInfo::exists(beside) || (folder.isDir() && folder.isWritable()))
         return beside;
     // The folder itself is made by the first write.

@@ -270,6 +270,10 @@ bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
 }
 
 // Replaces the file in one step, so that it holds either all of bytes or what it held.
+// The one exception: a file that may be written in a folder that may not (the launcher file
+// stays beside the program whenever it is there) leaves no room for the new file, so it is
+// written in place; a failure half-way then loses what it held, but otherwise no save could
+// ever succeed there.
 bool save(const QString& path, const QByteArray& bytes, QString* why) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -277,6 +281,7 @@ bool save(const QString& path, const QByteArray& bytes, QString* why) {
         return false;
     }
     QSaveFile out(path);
+    out.setDirectWriteFallback(true);
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return true;
     *why = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());

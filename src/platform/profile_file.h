@@ -37,9 +37,10 @@ QString readString(const QString& path, const QString& section, const QString& k
 QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
 
 // Replaces the file in one step (a new file beside it, renamed over it), creating missing
-// folders on the way. On failure the old file is untouched and *error says why. Nothing is
-// written when section, key or value holds a character the file's code page cannot hold, or
-// when something other than a regular file is in the file's place.
+// folders on the way; an existing file in a folder that cannot be written is written in place. On
+// failure the old file is untouched and *error says why. Nothing is written when section, key or
+// value holds a character the file's code page cannot hold, or when something other than a regular
+// file is in the file's place.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
 

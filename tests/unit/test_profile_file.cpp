@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +32,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void specialFileIsNeverOpened_data();
     void specialFileIsNeverOpened();
+    void fileInAFolderThatCannotBeWritten();
     void unsavableTextWritesNothing_data();
     void unsavableTextWritesNothing();
     void hugeDamagedFile_data();
@@ -354,6 +357,55 @@ void TestProfileFile::specialFileIsNeverOpened() {
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(),
         throughLink ? 2 : 1);
+}
+
+// File permissions do not bind root, so as root the test runs again in a process of its own
+// as a user they do bind.
+static void rerunAsNobody(const char* function) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u"setpriv"_s,
+                {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
+                 QFileInfo(u"/proc/self/exe"_s).symLinkTarget(), QString::fromLatin1(function)});
+    if (!child.waitForFinished(60000))
+        QSKIP("cannot run the test as another user");
+    const QByteArray output = child.readAll();
+    if (!output.contains("Start testing"))
+        QSKIP(qPrintable("cannot run the test as another user: " + output));
+    if (output.contains("SKIP   :"))
+        QSKIP(qPrintable("as another user: " + output));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
+void TestProfileFile::fileInAFolderThatCannotBeWritten() {
+    if (::geteuid() == 0) {
+        rerunAsNobody(QTest::currentTestFunction());
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"program"_s);
+    const QString path = folder + u"/MadoList.ini"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[EXE]\r\nTitle0=old\r\n");
+    file.close();
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QVERIFY(!QFileInfo(folder).isWritable());
+
+    QString error;
+    QVERIFY2(profile::writeStrings(path, u"EXE"_s,
+                                   {{u"Title0"_s, u"new"_s}, {u"EXE_N0"_s, u"/p"_s}}, &error),
+             qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), b("[EXE]\r\nTitle0=new\r\nEXE_N0=/p\r\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{u"MadoList.ini"_s});
 }
 
 void TestProfileFile::unsavableTextWritesNothing_data() {
