@@ -250,19 +250,49 @@ bool openRegular(QFile& file) {
     return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
 }
 
+// The reasons are for the user, who is told the file's path beside them: the system's own
+// words follow in brackets, unless they name the file again.
+QString withSystemText(const QString& reason, const QFileDevice& device, const QString& path) {
+    const QString system = device.errorString();
+    if (device.error() == QFileDevice::NoError || system.contains(QFileInfo(path).fileName()))
+        return reason;
+    return reason + QStringLiteral("（") + system + QStringLiteral("）");
+}
+
+QString saveFailure(QFileDevice::FileError error) {
+    switch (error) {
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("書き込みが許可されていません");
+    case QFileDevice::WriteError:
+    case QFileDevice::ResourceError:
+        return QStringLiteral("ディスクに書き込めませんでした（空きがないかもしれません）");
+    case QFileDevice::RenameError:
+        return QStringLiteral("保存したファイルを置き換えられませんでした");
+    default:
+        return QStringLiteral("保存できませんでした");
+    }
+}
+
 // What the file holds now, to be changed and saved; a missing file holds nothing.
 bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
-    QFile existing(path);
-    if (!existing.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return true;
     // Never replace what we could not read: a file's entries would be lost, and anything
     // else is not ours to replace.
-    if (!QFileInfo(path).isFile()) {
+    if (info.isDir()) {
+        *why = QStringLiteral("同じ名前のフォルダーがあります");
+        return false;
+    }
+    if (!info.isFile()) {
         *why = QStringLiteral("通常のファイルではないため、上書きしません");
         return false;
     }
+    QFile existing(path);
     if (!existing.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("Cannot read %1: %2").arg(path, existing.errorString());
+        *why = withSystemText(QStringLiteral("ファイルを読めないため、上書きしません"), existing,
+                              path);
         return false;
     }
     *bytes = existing.readAll();
@@ -275,16 +305,20 @@ bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
 // written in place; a failure half-way then loses what it held, but otherwise no save could
 // ever succeed there.
 bool save(const QString& path, const QByteArray& bytes, QString* why) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *why = QStringLiteral("Cannot create the folder %1").arg(folder);
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        *why = QStringLiteral("保存先のフォルダーを作れませんでした");
+        return false;
+    }
+    if (info.exists() && !info.isWritable()) {
+        *why = QStringLiteral("書き込みが許可されていません");
         return false;
     }
     QSaveFile out(path);
     out.setDirectWriteFallback(true);
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return true;
-    *why = QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
+    *why = withSystemText(saveFailure(out.error()), out, path);
     out.cancelWriting();
     return false;
 }

@@ -37,10 +37,11 @@ QString readString(const QString& path, const QString& section, const QString& k
 QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
 
 // Replaces the file in one step (a new file beside it, renamed over it), creating missing
-// folders on the way; an existing file in a folder that cannot be written is written in place. On
-// failure the old file is untouched and *error says why. Nothing is written when section, key or
-// value holds a character the file's code page cannot hold, or when something other than a regular
-// file is in the file's place.
+// folders on the way; an existing file in a folder that cannot be written is written in
+// place. Nothing is written when section, key or value holds a character the file's code
+// page cannot hold, or when something other than a regular file is in the file's place. On
+// failure the old file is untouched and *error says why, in a few words for the user that
+// leave out the path.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
 

@@ -32,7 +32,8 @@ private slots:
     void failedWriteKeepsOldFile();
     void specialFileIsNeverOpened_data();
     void specialFileIsNeverOpened();
-    void fileInAFolderThatCannotBeWritten();
+    void permissions_data();
+    void permissions();
     void unsavableTextWritesNothing_data();
     void unsavableTextWritesNothing();
     void hugeDamagedFile_data();
@@ -251,10 +252,14 @@ void TestProfileFile::severalKeysAsInTurn() {
 void TestProfileFile::failedWriteKeepsOldFile_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("watched");
+    QTest::addColumn<QString>("reason");
     // Tests may run as root, whom file permissions do not stop; these places fail for everyone.
-    QTest::newRow("file in a folder nobody can add to") << u"/proc/version"_s << u"/proc/version"_s;
-    QTest::newRow("folder where the file should be") << u"%1"_s << u"%1/plain"_s;
-    QTest::newRow("parent is a regular file") << u"%1/plain/MadoList.ini"_s << u"%1/plain"_s;
+    QTest::newRow("file in a folder nobody can add to")
+        << u"/proc/version"_s << u"/proc/version"_s << u"書き込みが許可されていません"_s;
+    QTest::newRow("folder where the file should be")
+        << u"%1"_s << u"%1/plain"_s << u"同じ名前のフォルダーがあります"_s;
+    QTest::newRow("parent is a regular file")
+        << u"%1/plain/MadoList.ini"_s << u"%1/plain"_s << u"保存先のフォルダーを作れませんでした"_s;
 }
 
 void TestProfileFile::failedWriteKeepsOldFile() {
@@ -274,7 +279,10 @@ void TestProfileFile::failedWriteKeepsOldFile() {
 
     QString error;
     QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s, &error));
-    QVERIFY2(!error.isEmpty(), "the failure says why");
+    // The path is shown beside the reason; the reason need not repeat it.
+    QFETCH(QString, reason);
+    QVERIFY2(error.startsWith(reason) && !error.contains(QFileInfo(path).fileName()),
+             qPrintable(error));
     QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);
@@ -378,34 +386,66 @@ static void rerunAsNobody(const char* function) {
              output.constData());
 }
 
-void TestProfileFile::fileInAFolderThatCannotBeWritten() {
+void TestProfileFile::permissions_data() {
+    QTest::addColumn<int>("fileMode"); // -1: no file
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("reason"); // "": saved
+    QTest::newRow("file in a folder that cannot be written") << 0644 << false << QString();
+    QTest::newRow("new file in a folder that cannot be written")
+        << -1 << false << u"書き込みが許可されていません"_s;
+    QTest::newRow("file that may not be written")
+        << 0444 << true << u"書き込みが許可されていません"_s;
+    QTest::newRow("file that may not be read")
+        << 0200 << true << u"ファイルを読めないため、上書きしません"_s;
+}
+
+void TestProfileFile::permissions() {
     if (::geteuid() == 0) {
-        rerunAsNobody(QTest::currentTestFunction());
+        rerunAsNobody(QTest::currentTestFunction() + QByteArray(":") + QTest::currentDataTag());
         return;
     }
+    QFETCH(int, fileMode);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(u"program"_s);
     const QString path = folder + u"/MadoList.ini"_s;
     QVERIFY(QDir().mkpath(folder));
+    const QByteArray before = b("[EXE]\r\nTitle0=old\r\n");
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[EXE]\r\nTitle0=old\r\n");
-    file.close();
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    const auto restore = qScopeGuard([&] {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
-    QVERIFY(!QFileInfo(folder).isWritable());
+    if (fileMode >= 0) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+    }
+    if (!folderWritable)
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    // Put permissions back so the file can be checked and the folder removed.
+    const auto restore = [&] {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    };
+    const auto restoreOnFailure = qScopeGuard(restore);
 
     QString error;
-    QVERIFY2(profile::writeStrings(path, u"EXE"_s,
-                                   {{u"Title0"_s, u"new"_s}, {u"EXE_N0"_s, u"/p"_s}}, &error),
-             qPrintable(error));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), b("[EXE]\r\nTitle0=new\r\nEXE_N0=/p\r\n"));
+    const bool saved = profile::writeStrings(
+        path, u"EXE"_s, {{u"Title0"_s, u"new"_s}, {u"EXE_N0"_s, u"/p"_s}}, &error);
+    restore();
+    if (reason.isEmpty()) {
+        QVERIFY2(saved, qPrintable(error));
+    } else {
+        QVERIFY(!saved);
+        QVERIFY2(error.startsWith(reason) && !error.contains(u"MadoList.ini"_s), qPrintable(error));
+    }
+    const QByteArray after = reason.isEmpty() ? b("[EXE]\r\nTitle0=new\r\nEXE_N0=/p\r\n") : before;
+    if (fileMode >= 0 || reason.isEmpty()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after);
+    }
     QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList{u"MadoList.ini"_s});
+             file.exists() ? QStringList{u"MadoList.ini"_s} : QStringList());
 }
 
 void TestProfileFile::unsavableTextWritesNothing_data() {

@@ -349,6 +349,11 @@ void TestRegistrationDialog::failedWriteKeepsEverything() {
     QVERIFY2(box.text.contains(QStringLiteral("『二番』を保存できませんでした")),
              qPrintable(box.text));
     QVERIFY2(box.text.contains(filePath()), qPrintable(box.text));
+    // The reason is the user's language and does not repeat the path.
+    QCOMPARE(box.text.split(QRegularExpression(QStringLiteral("\r\n?|\n"))),
+             (QStringList{QStringLiteral("『二番』を保存できませんでした。"),
+                          QStringLiteral("保存先: ") + filePath(),
+                          QStringLiteral("理由: 同じ名前のフォルダーがあります")}));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.Text1->text(), QStringLiteral("二番"));
     QCOMPARE(dialog.Text2->text(), QStringLiteral("/bin/two"));
