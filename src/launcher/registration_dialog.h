@@ -39,6 +39,8 @@ public:
 protected:
     void load() override;
     void activate() override;
+    // Closing the window from outside is one more way of leaving without saving.
+    void closeRequested() override { closeWithoutSaving(); }
 
 private:
     void createButtons();

@@ -309,6 +309,7 @@ void TestRegistrationDialog::closingsSaveNothing_data() {
     QTest::newRow("Cancel button") << "Command2";
     QTest::newRow("close box") << "Label1";
     QTest::newRow("right-hand boxes") << "Label2";
+    QTest::newRow("window manager's close") << "close";
 }
 
 void TestRegistrationDialog::closingsSaveNothing() {
@@ -316,10 +317,15 @@ void TestRegistrationDialog::closingsSaveNothing() {
     Form6& dialog = openFor(0);
     type(dialog.Text1, QStringLiteral("捨てる"));
     type(dialog.Text2, QStringLiteral("/bin/discard"));
-    QWidget* target = control == QLatin1String("Command2") ? static_cast<QWidget*>(dialog.Command2)
-                      : control == QLatin1String("Label1") ? dialog.Label1
-                                                           : dialog.Label2;
-    clickAt(&dialog, target);
+    if (control == QLatin1String("close")) {
+        QVERIFY(!dialog.close());
+    } else {
+        QWidget* target = control == QLatin1String("Command2")
+                              ? static_cast<QWidget*>(dialog.Command2)
+                          : control == QLatin1String("Label1") ? dialog.Label1
+                                                               : dialog.Label2;
+        clickAt(&dialog, target);
+    }
 
     QVERIFY(!dialog.isVisible());
     QVERIFY(m_program->form5().isVisible());
