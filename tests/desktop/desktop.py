@@ -347,31 +347,24 @@ class Desktop:
 
     # -- X queries --------------------------------------------------------------------------
 
-    def run(self, args, check=False):
-        r = subprocess.run(
+    def _call(self, args, stdout):
+        return subprocess.run(
             args,
             env=self.env,
             stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
+            stdout=stdout,
             stderr=subprocess.DEVNULL,
             timeout=20,
         )
+
+    def run(self, args, check=False):
+        r = self._call(args, subprocess.PIPE)
         if check and r.returncode != 0:
             raise RuntimeError("%s failed with %d" % (" ".join(args), r.returncode))
         return r.stdout.decode("utf-8", "replace")
 
     def run_ok(self, args):
-        return (
-            subprocess.run(
-                args,
-                env=self.env,
-                stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL,
-                timeout=20,
-            ).returncode
-            == 0
-        )
+        return self._call(args, subprocess.DEVNULL).returncode == 0
 
     def tree(self):
         """Every window under the root, in xwininfo's order, with its depth in the tree."""

@@ -147,6 +147,16 @@ class Launcher(DesktopTestCase):
 
     # -- tests -----------------------------------------------------------------------------
 
+    def shown_then_started(self, panel, row, path, picture):
+        """The row is painted (kept as a picture), and a click on it starts exactly `path`."""
+        shot = self.wait_painted(panel, row)
+        shot.crop((0, 0, panel.x + panel.width + 10, panel.y + panel.height + 10)).save_as(
+            self.artifacts, picture
+        )
+        runs = self.launch(panel, row)
+        log("  started %r in %r" % (runs[0]["argv"], runs[0]["cwd"]))
+        self.assert_started_exactly(runs, path)
+
     def test_registered_entry_is_saved_shown_and_started(self):
         path = self.recorder_at(META_FOLDER, META_NAME)
         title = "Meta ;$(x) 'q' \"d\""
@@ -157,13 +167,7 @@ class Launcher(DesktopTestCase):
         expected = b"[EXE]\r\nTitle0=%s\r\nEXE_N0=%s\r\n" % (title.encode(), path.encode())
         self.assertEqual(saved, expected)
 
-        shot = self.wait_painted(panel, 0)
-        shot.crop((0, 0, panel.x + panel.width + 10, panel.y + panel.height + 10)).save_as(
-            self.artifacts, "registered"
-        )
-        runs = self.launch(panel, 0)
-        log("  started %r in %r" % (runs[0]["argv"], runs[0]["cwd"]))
-        self.assert_started_exactly(runs, path)
+        self.shown_then_started(panel, 0, path, "registered")
 
     def test_entry_edited_in_the_file_is_shown_and_started(self):
         path = self.recorder_at(JAPANESE_FOLDER, JAPANESE_NAME)
@@ -177,10 +181,4 @@ class Launcher(DesktopTestCase):
         wait_until(lambda: not self.panel(), timeout=5, message="Cancel to hide the panel")
         panel = self.open_launcher()
 
-        shot = self.wait_painted(panel, 3)
-        shot.crop((0, 0, panel.x + panel.width + 10, panel.y + panel.height + 10)).save_as(
-            self.artifacts, "japanese"
-        )
-        runs = self.launch(panel, 3)
-        log("  started %r in %r" % (runs[0]["argv"], runs[0]["cwd"]))
-        self.assert_started_exactly(runs, path)
+        self.shown_then_started(panel, 3, path, "japanese")
