@@ -13,6 +13,9 @@ private slots:
     void unencodableBecomesQuestionMark();
     void unencodableNamesWhatWouldChange_data();
     void unencodableNamesWhatWouldChange();
+    void jisVariantsInTheirWindowsForms_data();
+    void jisVariantsInTheirWindowsForms();
+    void manyDistinctCharacters();
     void invalidBytesDecodeAsReplacement_data();
     void invalidBytesDecodeAsReplacement();
     void noStateCarriesOverBetweenCalls();
@@ -86,6 +89,55 @@ void TestCodepage::unencodableNamesWhatWouldChange() {
     QFETCH(QStringList, lost);
     QCOMPARE(codepage::unencodable(text), lost);
     QCOMPARE(codepage::fromCp932(codepage::toCp932(text)) == text, lost.isEmpty());
+}
+
+void TestCodepage::jisVariantsInTheirWindowsForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cp932");
+    QTest::addColumn<QString>("readsBack");
+    // What a Linux input method types, saved as the character the code page has at that place.
+    QTest::newRow("wave dash") << u"9〜5"_s << bytes("9\x81\x60" "5") << u"9～5"_s;
+    QTest::newRow("double vertical line") << u"‖"_s << bytes("\x81\x61") << u"∥"_s;
+    QTest::newRow("minus sign") << u"−1"_s << bytes("\x81\x7C" "1") << u"－1"_s;
+    QTest::newRow("em dash") << u"—"_s << bytes("\x81\x5C") << u"―"_s;
+    QTest::newRow("cent and pound") << u"¢£"_s << bytes("\x81\x91\x81\x92") << u"￠￡"_s;
+    QTest::newRow("not sign") << u"¬"_s << bytes("\x81\xCA") << u"￢"_s;
+    // The Windows forms themselves are saved at the same places.
+    QTest::newRow("fullwidth tilde") << u"～"_s << bytes("\x81\x60") << u"～"_s;
+}
+
+void TestCodepage::jisVariantsInTheirWindowsForms() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cp932);
+    QFETCH(QString, readsBack);
+    const QString windows = codepage::withWindowsForms(text);
+    QCOMPARE(windows, readsBack);
+    QCOMPARE(codepage::unencodable(windows), QStringList());
+    QCOMPARE(codepage::toCp932(windows), cp932);
+    QCOMPARE(codepage::fromCp932(cp932), readsBack);
+    // As it was typed, it would not read back the same.
+    QCOMPARE(codepage::unencodable(text).isEmpty(), text == readsBack);
+}
+
+// Every character that is held is found by the one pass, however many distinct ones a text
+// has; the text is made of all of the code page's kanji and all of Latin-1's letters.
+void TestCodepage::manyDistinctCharacters() {
+    QString held;
+    for (char16_t u = 0x4E00; u < 0x9FA0; ++u) {
+        const QString c(QChar{u});
+        if (codepage::fromCp932(codepage::toCp932(c)) == c)
+            held += c;
+    }
+    QVERIFY(held.size() > 6000);
+    QString lost;
+    for (char16_t u = 0xC0; u <= 0xFF; ++u) {
+        if (u != 0xD7 && u != 0xF7)
+            lost += QChar{u};
+    }
+    const QStringList named = codepage::unencodable(held + lost + held + lost);
+    QCOMPARE(named.size(), lost.size());
+    QCOMPARE(named.join(QString()), lost);
+    QCOMPARE(codepage::toCp932(held).size(), 2 * held.size());
 }
 
 void TestCodepage::invalidBytesDecodeAsReplacement_data() {
