@@ -1,11 +1,12 @@
 #include "platform/profile_file.h"
 
 #include "platform/codepage.h"
+#include "profile/file_replace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 #include <cstring>
 
@@ -84,47 +85,85 @@ bool sameName(const char* d, Span s, const QByteArray& name) {
     return true;
 }
 
-enum class Kind { Blank, Comment, Section, Key, Other };
+enum class Kind { Blank, Comment, Section, Key };
 
 struct Line {
     qsizetype begin = 0;
-    qsizetype contentEnd = 0; // before the line's own CRLF or LF
+    qsizetype contentEnd = 0; // before the line's own CRLF, LF or lone CR
     qsizetype end = 0;        // after it
     Kind kind = Kind::Blank;
     Span name;         // of the section or key
-    qsizetype eq = -1; // the key's '='
+    qsizetype eq = -1; // the key's '=', or -1 for a key line without one
 
-    bool endsWithNewline(const char* d) const { return end > contentEnd && d[end - 1] == '\n'; }
+    bool endsWithNewline() const { return end > contentEnd; }
 };
 
+// A line that starts with '[' opens a section only when a ']' closes its name; any other line
+// with something on it is a key, and a key without '=' has an empty value.
 void classify(const char* d, Line& line) {
     const Span s = trimmed(d, {line.begin, line.contentEnd});
+    line.kind = Kind::Key;
     if (s.size() == 0) {
         line.kind = Kind::Blank;
     } else if (d[s.begin] == ';') {
         line.kind = Kind::Comment;
     } else if (d[s.begin] == '[') {
-        line.kind = Kind::Section;
         const Span inside{s.begin + 1, s.end};
-        line.name = trimmed(d, {inside.begin, find(d, inside, ']')});
-    } else {
-        line.eq = find(d, s, '=');
-        line.kind = line.eq == s.end ? Kind::Other : Kind::Key;
-        line.name = trimmed(d, {s.begin, line.eq});
+        const qsizetype close = find(d, inside, ']');
+        if (close < s.end) {
+            line.kind = Kind::Section;
+            line.name = trimmed(d, {inside.begin, close});
+        }
     }
+    if (line.kind != Kind::Key)
+        return;
+    const qsizetype eq = find(d, s, '=');
+    line.eq = eq < s.end ? eq : -1;
+    line.name = trimmed(d, {s.begin, eq});
 }
 
-Line lineAt(const char* d, qsizetype begin, qsizetype size) {
-    Line line;
-    line.begin = begin;
-    const void* nl = std::memchr(d + begin, '\n', size_t(size - begin));
-    line.contentEnd = nl ? static_cast<const char*>(nl) - d : size;
-    line.end = nl ? line.contentEnd + 1 : size;
-    if (line.contentEnd > begin && d[line.contentEnd - 1] == '\r')
-        --line.contentEnd;
-    classify(d, line);
-    return line;
-}
+// The file's lines in order. A line ends at LF, CRLF or a CR on its own, as editors of every
+// age have written them. The next LF and CR are each searched for once and remembered, so a
+// file whose lines all end the other way is still read in one pass.
+class Lines {
+public:
+    explicit Lines(const QByteArray& file) : m_d(file.constData()), m_size(file.size()) {}
+
+    bool atEnd() const { return m_pos >= m_size; }
+    const char* data() const { return m_d; }
+
+    Line next() {
+        Line line;
+        line.begin = m_pos;
+        const qsizetype lf = nextOf('\n', m_lf);
+        const qsizetype cr = nextOf('\r', m_cr);
+        if (cr < lf) {
+            line.contentEnd = cr;
+            line.end = cr + 1 == lf && lf < m_size ? lf + 1 : cr + 1;
+        } else {
+            line.contentEnd = lf;
+            line.end = lf < m_size ? lf + 1 : m_size;
+        }
+        m_pos = line.end;
+        classify(m_d, line);
+        return line;
+    }
+
+private:
+    qsizetype nextOf(char c, qsizetype& cached) const {
+        if (cached < m_pos) {
+            const void* found = std::memchr(m_d + m_pos, c, size_t(m_size - m_pos));
+            cached = found ? static_cast<const char*>(found) - m_d : m_size;
+        }
+        return cached;
+    }
+
+    const char* m_d;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+    qsizetype m_lf = -1;
+    qsizetype m_cr = -1;
+};
 
 struct Place {
     bool sectionFound = false;
@@ -134,12 +173,12 @@ struct Place {
 };
 
 Place locate(const QByteArray& file, const QByteArray& section, const QByteArray& key) {
-    const char* d = file.constData();
+    Lines lines(file);
+    const char* d = lines.data();
     Place place;
     bool inSection = false;
-    for (qsizetype pos = 0; pos < file.size();) {
-        const Line line = lineAt(d, pos, file.size());
-        pos = line.end;
+    while (!lines.atEnd()) {
+        const Line line = lines.next();
         if (line.kind == Kind::Section) {
             if (inSection)
                 break;
@@ -161,10 +200,12 @@ Place locate(const QByteArray& file, const QByteArray& section, const QByteArray
 
 // The line ending new lines take: that of the file's first line, CRLF for a file without one.
 QByteArray fileLineEnding(const QByteArray& file) {
-    const qsizetype nl = file.indexOf('\n');
-    if (nl == 0 || (nl > 0 && file.at(nl - 1) != '\r'))
-        return "\n";
-    return "\r\n";
+    if (file.isEmpty())
+        return "\r\n";
+    const Line first = Lines(file).next();
+    if (!first.endsWithNewline())
+        return "\r\n";
+    return file.mid(first.contentEnd, first.end - first.contentEnd);
 }
 
 QByteArray storable(const QByteArray& value) {
@@ -182,7 +223,7 @@ QByteArray storable(const QByteArray& value) {
 QByteArray withNewKey(const QByteArray& file, const Place& place, const QByteArray& keyLine) {
     const char* d = file.constData();
     const Line& after = place.lastOfSection;
-    if (!after.endsWithNewline(d))
+    if (!after.endsWithNewline())
         return file + fileLineEnding(file) + keyLine;
     const QByteArray ending = file.mid(after.contentEnd, after.end - after.contentEnd);
     QByteArray out;
@@ -196,13 +237,15 @@ QByteArray withNewSection(const QByteArray& file, const QByteArray& section,
                           const QByteArray& keyLine) {
     const QByteArray ending = fileLineEnding(file);
     QByteArray out = file;
-    if (!out.isEmpty() && !out.endsWith('\n'))
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
         out += ending;
     out += '[' + section + ']' + ending + keyLine + ending;
     return out;
 }
 
 QByteArray valueOf(const char* d, const Line& keyLine) {
+    if (keyLine.eq < 0)
+        return {};
     Span v = trimmed(d, {keyLine.eq + 1, keyLine.contentEnd});
     if (v.size() >= 2 && isQuote(d[v.begin]) && d[v.end - 1] == d[v.begin]) {
         ++v.begin;
@@ -227,10 +270,13 @@ QString shown(const QString& c) {
 // hold would be saved as another one, and a path saved so opens the wrong file.
 QString unsavable(const QStringList& texts) {
     QStringList lost;
+    QSet<QString> seen;
     for (const QString& text : texts) {
         for (const QString& c : codepage::unencodable(text)) {
-            if (!lost.contains(c))
+            if (!seen.contains(c)) {
+                seen.insert(c);
                 lost << c;
+            }
         }
     }
     if (lost.isEmpty())
@@ -259,21 +305,6 @@ QString withSystemText(const QString& reason, const QFileDevice& device, const Q
     return reason + QStringLiteral("（") + system + QStringLiteral("）");
 }
 
-QString saveFailure(QFileDevice::FileError error) {
-    switch (error) {
-    case QFileDevice::OpenError:
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("書き込みが許可されていません");
-    case QFileDevice::WriteError:
-    case QFileDevice::ResourceError:
-        return QStringLiteral("ディスクに書き込めませんでした（空きがないかもしれません）");
-    case QFileDevice::RenameError:
-        return QStringLiteral("保存したファイルを置き換えられませんでした");
-    default:
-        return QStringLiteral("保存できませんでした");
-    }
-}
-
 // What the file holds now, to be changed and saved; a missing file holds nothing.
 bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
     const QFileInfo info(path);
@@ -299,11 +330,10 @@ bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
     return true;
 }
 
-// Replaces the file in one step, so that it holds either all of bytes or what it held.
-// The one exception: a file that may be written in a folder that may not (the launcher file
-// stays beside the program whenever it is there) leaves no room for the new file, so it is
-// written in place; a failure half-way then loses what it held, but otherwise no save could
-// ever succeed there.
+// Replaces the file in one step, so that it holds either all of bytes or what it held. A file
+// that may be written in a folder that may not leaves no room for a new file beside it, and
+// writing it in place could leave it torn: such a file is refused, and its owner saves
+// elsewhere.
 bool save(const QString& path, const QByteArray& bytes, QString* why) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -314,13 +344,7 @@ bool save(const QString& path, const QByteArray& bytes, QString* why) {
         *why = QStringLiteral("書き込みが許可されていません");
         return false;
     }
-    QSaveFile out(path);
-    out.setDirectWriteFallback(true);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-        return true;
-    *why = withSystemText(saveFailure(out.error()), out, path);
-    out.cancelWriting();
-    return false;
+    return filereplace::replace(path, bytes, why);
 }
 
 } // namespace
@@ -339,11 +363,11 @@ QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
     QList<QByteArray> values(keys.size());
     QList<bool> found(keys.size(), false);
     qsizetype missing = keys.size();
-    const char* d = file.constData();
+    Lines lines(file);
+    const char* d = lines.data();
     bool inSection = false;
-    for (qsizetype pos = 0; pos < file.size() && missing > 0;) {
-        const Line line = lineAt(d, pos, file.size());
-        pos = line.end;
+    while (!lines.atEnd() && missing > 0) {
+        const Line line = lines.next();
         if (line.kind == Kind::Section) {
             if (inSection)
                 break;
@@ -370,9 +394,17 @@ QByteArray writeValue(const QByteArray& file, const QByteArray& section, const Q
     if (!place.keyFound)
         return withNewKey(file, place, key + '=' + v);
 
-    // The key's own spelling and the blanks around its '=' stay as the file had them.
+    // The key's own spelling and the blanks around its '=' stay as the file had them; a key
+    // line that has no '=' gets one after its name.
     const char* d = file.constData();
     const Line& line = place.keyLine;
+    if (line.eq < 0) {
+        QByteArray out;
+        out.reserve(file.size() + v.size() + 1);
+        out.append(d, line.name.end).append('=').append(v);
+        out.append(d + line.contentEnd, file.size() - line.contentEnd);
+        return out;
+    }
     qsizetype start = line.eq + 1;
     while (start < line.contentEnd && isBlank(d[start]))
         ++start;

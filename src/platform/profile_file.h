@@ -8,7 +8,9 @@
 #include <utility>
 
 // Reading and writing keys of a profile (INI) file, the way the launcher file has
-// always been read and written: section and key names match regardless of ASCII case, blanks
+// always been read and written: lines end at LF, CRLF or a lone CR; section and key names
+// match regardless of ASCII case; a '[' line opens a section only when ']' closes it; any
+// other line that is no comment is a key, with an empty value when it has no '='; blanks
 // around names and values do not count, a value may be wrapped in quotes, the first of
 // duplicate sections or keys wins, and a write leaves every other byte of the file as it was.
 namespace profile {
@@ -36,9 +38,9 @@ QString readString(const QString& path, const QString& section, const QString& k
 // readValues on the file at path; every value is "" when readString would give "".
 QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
 
-// Replaces the file in one step (a new file beside it, renamed over it), creating missing
-// folders on the way; an existing file in a folder that cannot be written is written in
-// place. Nothing is written when section, key or value holds a character the file's code
+// Replaces the file in one step (a new file beside it, synced and renamed over it), creating
+// missing folders on the way. A file in a folder that cannot be written is refused rather
+// than written in place, where a crash or a full disk would tear it. Nothing is written when section, key or value holds a character the file's code
 // page cannot hold, or when something other than a regular file is in the file's place. On
 // failure the old file is untouched and *error says why, in a few words for the user that
 // leave out the path.

@@ -81,15 +81,30 @@ static void readRows() {
     readRow("read: empty file", b(""), "EXE", "A", "");
     readRow("read: commented key", b("[EXE]\n;A=1\n  ;A=2\n"), "EXE", "A", "");
     readRow("read: semicolon inside a value", b("[EXE]\nA=a ;b\n"), "EXE", "A", "a ;b");
-    readRow("read: line without equals is no key", b("[EXE]\nA\nA=1\n"), "EXE", "A", "1");
+    // A key line without '=' is the key, with nothing in it, and as the first it wins.
+    readRow("read: line without equals is an empty key", b("[EXE]\nA\nA=1\n"), "EXE", "A", "");
+    readRow("read: blanks after a key without equals", b("[EXE]\r\n Title1 \t\r\nTitle1=x\r\n"),
+            "EXE", "Title1", "");
     readRow("read: equals inside the value", b("[EXE]\nU=http://x/?a=b\n"), "EXE", "U",
             "http://x/?a=b");
     readRow("read: empty value", b("[EXE]\r\nA=\r\nB=2\r\n"), "EXE", "A", "");
     readRow("read: LF without final newline", b("[EXE]\nA=1\nB=2"), "EXE", "B", "2");
     readRow("read: CRLF without final newline", b("[EXE]\r\nB=2"), "EXE", "B", "2");
     readRow("read: stray carriage returns", b("[EXE]\r\r\nB=2\r"), "EXE", "B", "2");
-    readRow("read: unclosed bracket starts a section", b("[EXE]\nA=1\n[Other\nB=2\n"), "EXE", "B",
-            "");
+    // A damaged or hand-edited header without ']' opens no section: the keys after it are still
+    // the section's own.
+    readRow("read: unclosed bracket opens no section",
+            b("[EXE]\r\nTitle0=a\r\n[Junk\r\nTitle1=b\r\nEXE_N1=c\r\n"), "EXE", "Title1", "b");
+    readRow("read: key after an unclosed bracket",
+            b("[EXE]\r\nTitle0=a\r\n[Junk\r\nTitle1=b\r\nEXE_N1=c\r\n"), "EXE", "EXE_N1", "c");
+    readRow("read: unclosed bracket before any section", b("[EXE\nA=1\n[EXE]\nA=2\n"), "EXE", "A",
+            "2");
+    // Lines that end in a lone CR, as old editors wrote them.
+    readRow("read: lone CR line ends", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"), "EXE",
+            "EXE_N0", "C:\\x.exe");
+    readRow("read: lone CR ends a value", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"), "EXE",
+            "Title0", "cr");
+    readRow("read: lone CR in a CRLF file", b("[EXE]\r\nA=1\rB=2\r\n"), "EXE", "B", "2");
     readRow("read: value is read whole", "[EXE]\nA=" + QByteArray(300, 'v') + '\n', "EXE", "A",
             QByteArray(300, 'v'));
     readRow("read: value ends at NUL", b("[EXE]\nA=ab\0cd\n"), "EXE", "A", "ab");
@@ -121,8 +136,23 @@ static void writeRows() {
     writeRow("write: empty value keeps the key", b("[EXE]\r\nA=1\r\n"), "EXE", "A", "",
              b("[EXE]\r\nA=\r\n"));
     writeRow("write: new key after last key, before blank and comment",
-             b("[EXE]\r\nA=1\r\nx\r\n\r\n; next\r\n[Other]\r\n"), "EXE", "B", "2",
-             b("[EXE]\r\nA=1\r\nB=2\r\nx\r\n\r\n; next\r\n[Other]\r\n"));
+             b("[EXE]\r\nA=1\r\n;x\r\n\r\n; next\r\n[Other]\r\n"), "EXE", "B", "2",
+             b("[EXE]\r\nA=1\r\nB=2\r\n;x\r\n\r\n; next\r\n[Other]\r\n"));
+    writeRow("write: key without equals gets its value",
+             b("[EXE]\r\n Title1 \r\nEXE_N1=x\r\n"), "EXE", "Title1", "set",
+             b("[EXE]\r\n Title1=set\r\nEXE_N1=x\r\n"));
+    writeRow("write: key without equals on the last line", b("[EXE]\nTitle1"), "EXE", "title1",
+             "set", b("[EXE]\nTitle1=set"));
+    writeRow("write: new key after a key without equals", b("[EXE]\nA\n\n"), "EXE", "B", "2",
+             b("[EXE]\nA\nB=2\n\n"));
+    writeRow("write: new key keeps lone CR line ends", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"),
+             "EXE", "Title1", "n", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\rTitle1=n\r"));
+    writeRow("write: replace in a lone CR file", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"), "EXE",
+             "Title0", "new", b("[EXE]\rTitle0=new\rEXE_N0=C:\\x.exe\r"));
+    writeRow("write: new section in a lone CR file", b("[Other]\rx=1"), "EXE", "A", "1",
+             b("[Other]\rx=1\r[EXE]\rA=1\r"));
+    writeRow("write: new key beside an unclosed bracket", b("[EXE]\nA=1\n[Junk\n"), "EXE", "B",
+             "2", b("[EXE]\nA=1\n[Junk\nB=2\n"));
     writeRow("write: new key in section without keys", b("[EXE]\n;A=1\n\n[Other]\n"), "EXE", "A",
              "2", b("[EXE]\nA=2\n;A=1\n\n[Other]\n"));
     writeRow("write: new key takes its neighbour's ending", b("[EXE]\r\nA=1\n"), "EXE", "B", "2",
@@ -390,7 +420,9 @@ void TestProfileFile::permissions_data() {
     QTest::addColumn<int>("fileMode"); // -1: no file
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<QString>("reason"); // "": saved
-    QTest::newRow("file in a folder that cannot be written") << 0644 << false << QString();
+    // Written in place, a crash or a full disk would tear the file; its owner saves elsewhere.
+    QTest::newRow("file in a folder that cannot be written")
+        << 0644 << false << u"書き込みが許可されていません"_s;
     QTest::newRow("new file in a folder that cannot be written")
         << -1 << false << u"書き込みが許可されていません"_s;
     QTest::newRow("file that may not be written")
@@ -456,6 +488,7 @@ void TestProfileFile::unsavableTextWritesNothing_data() {
     QTest::newRow("accented path")
         << u"EXE"_s << u"EXE_N0"_s << u"/home/josé/bin/run"_s << u"「é」"_s;
     QTest::newRow("look-alikes") << u"EXE"_s << u"Title0"_s << u"¥〜¥"_s << u"「¥」「〜」"_s;
+    QTest::newRow("emoji") << u"EXE"_s << u"Title0"_s << u"a😀b"_s << u"「😀」"_s;
     QTest::newRow("key") << u"EXE"_s << u"Tïtle0"_s << u"x"_s << u"「ï」"_s;
     QTest::newRow("section") << u"ÉXE"_s << u"Title0"_s << u"x"_s << u"「É」"_s;
     QTest::newRow("invisible by its code")
