@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -340,8 +343,9 @@ bool save(const QString& path, const QByteArray& bytes, QString* why) {
         *why = QStringLiteral("保存先のフォルダーを作れませんでした");
         return false;
     }
-    if (info.exists() && !info.isWritable()) {
-        *why = QStringLiteral("書き込みが許可されていません");
+    // A file its owner made read-only stays as it is, although its folder would let it go.
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+        *why = filereplace::reasonFor(errno);
         return false;
     }
     return filereplace::replace(path, bytes, why);

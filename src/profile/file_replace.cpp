@@ -20,6 +20,8 @@ int systemOpenat(int folder, const char* name, int flags, mode_t mode) {
     return ::openat(folder, name, flags, mode);
 }
 
+} // namespace
+
 QString reasonFor(int error) {
     switch (error) {
     case ENOSPC:
@@ -38,6 +40,8 @@ QString reasonFor(int error) {
             .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
 }
+
+namespace {
 
 // One replacement in one folder: owns the descriptors and the new file's name until it either
 // renames the new file over the old or removes it.

@@ -17,6 +17,9 @@ namespace filereplace {
 // read-only disk, no permission, a failing disk), and nothing is left behind.
 bool replace(const QString& path, const QByteArray& bytes, QString* why);
 
+// The few words for the user that say why a file could not be written, for an errno value.
+QString reasonFor(int error);
+
 // The name a replacement gives its new file for the moment between naming it and renaming
 // it over path. A process killed in that moment leaves one behind; the next replacement in
 // the folder removes it.
