@@ -32,8 +32,9 @@ QPixmap onSquare(const QImage& picture) {
         return {};
     const qreal ratio = pixelRatio();
     const int pixels = qRound(side * ratio);
-    const QImage fitted =
-        picture.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Scaled in full colour: Qt scales a 1-bit picture into a black and white pattern.
+    const QImage fitted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     QPainter painter(&square);
@@ -74,8 +75,13 @@ QPixmap pictureIcon(const QString& path) {
     if (reader.format() == "ico" && reader.imageCount() > 1)
         return onSquare(bestPicture(reader));
     // Vector pictures and large photos are decoded straight at the size they are shown at.
+    // Palette pictures are not: decoded scaled, a one-colour palette comes out as the same
+    // pattern, and they are small to decode whole anyway.
     const QSize full = reader.size();
-    if (full.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    const QImage::Format format = reader.imageFormat();
+    const bool palette = format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+                         format == QImage::Format_Indexed8;
+    if (full.isValid() && !palette && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const int pixels = qRound(side * pixelRatio());
         reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatio));
     }

@@ -75,6 +75,14 @@ void writePicture(const QString& path, QSize size, QColor color, const char* for
     QVERIFY2(picture.save(path, format), qPrintable(path));
 }
 
+// A flat picture in two colours' room: a 1-bit palette that holds a single colour.
+void writeOneColourPalette(const QString& path, QSize size, QColor color) {
+    QImage picture(size, QImage::Format_Mono);
+    picture.setColorTable({color.rgb()});
+    picture.fill(0);
+    QVERIFY2(picture.save(path, "png"), qPrintable(path));
+}
+
 QString canonical(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
@@ -172,6 +180,9 @@ void TestDesktopShell::initTestCase() {
     writePicture(odd(QStringLiteral("red.png")), {32, 32}, Qt::red);
     writePicture(odd(QStringLiteral("wide.png")), {32, 8}, Qt::red);
     writePicture(odd(QStringLiteral("blue.ico")), {32, 32}, Qt::blue, "ico");
+    writeOneColourPalette(odd(QStringLiteral("flat blue.png")), {48, 48}, Qt::blue);
+    writeOneColourPalette(odd(QStringLiteral("small flat blue.png")), {16, 16}, Qt::blue);
+    writePicture(odd(QStringLiteral("red.jpg")), {40, 40}, Qt::red, "jpeg");
     writePicture(odd(QStringLiteral("executable red.png")), {20, 20}, Qt::red);
     QVERIFY(QFile::setPermissions(odd(QStringLiteral("executable red.png")), executable));
     writeFile(odd(QStringLiteral("green.svg")),
@@ -309,6 +320,11 @@ void TestDesktopShell::icons_data() {
     QTest::newRow("entry without icon") << odd(QStringLiteral("launch.desktop")) << none;
     QTest::newRow("PNG") << odd(QStringLiteral("red.png")) << QColor(Qt::red);
     QTest::newRow("ICO") << odd(QStringLiteral("blue.ico")) << QColor(Qt::blue);
+    QTest::newRow("one-colour palette PNG")
+        << odd(QStringLiteral("flat blue.png")) << QColor(Qt::blue);
+    QTest::newRow("one-colour palette PNG at 16")
+        << odd(QStringLiteral("small flat blue.png")) << QColor(Qt::blue);
+    QTest::newRow("JPEG") << odd(QStringLiteral("red.jpg")) << QColor(Qt::red);
     QTest::newRow("SVG") << odd(QStringLiteral("green.svg")) << QColor(Qt::green);
     QTest::newRow("executable picture")
         << odd(QStringLiteral("executable red.png")) << QColor(Qt::red);
@@ -338,7 +354,20 @@ void TestDesktopShell::icons() {
     if (icon.isNull())
         return;
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(16, 16));
-    QCOMPARE(icon.toImage().pixelColor(8, 8), color);
+    // Every pixel, so that a picture drawn as a pattern of other colours shows; JPEG may be a
+    // step off.
+    const QImage image = icon.toImage();
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 4 && qAbs(a.green() - b.green()) < 4 &&
+               qAbs(a.blue() - b.blue()) < 4 && a.alpha() == b.alpha();
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor found = image.pixelColor(x, y);
+            if (!near(found, color))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(found.name())));
+        }
+    }
 }
 
 void TestDesktopShell::pictureKeepsItsProportions() {
