@@ -1,5 +1,6 @@
 #include "platform/config_location.h"
 #include "platform/profile_file.h"
+#include "support/other_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,34 +50,66 @@ void TestConfigLocation::cleanup() {
 void TestConfigLocation::location_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("holdsFile");
-    QTest::addColumn<bool>("readOnly");
-    QTest::addColumn<bool>("beside");
-    QTest::newRow("writable folder") << u"prog"_s << false << false << true;
-    QTest::newRow("writable folder holding the file") << u"prog"_s << true << false << true;
-    QTest::newRow("read-only folder holding the file") << u"prog"_s << true << true << true;
-    QTest::newRow("read-only folder") << u"prog"_s << false << true << false;
-    QTest::newRow("folder that is a file") << u"plain"_s << false << false << false;
-    QTest::newRow("missing folder") << u"gone"_s << false << false << false;
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<bool>("readOnlyFile");
+    QTest::addColumn<bool>("ownCopy"); // in the configuration folder already
+    QTest::addColumn<QString>("reads"); // "beside" or "own"
+    QTest::addColumn<QString>("saves");
+    const QString beside = u"beside"_s;
+    const QString own = u"own"_s;
+    QTest::newRow("writable folder") << u"prog"_s << false << false << false << false << beside
+                                     << beside;
+    QTest::newRow("writable folder holding the file")
+        << u"prog"_s << true << false << false << false << beside << beside;
+    QTest::newRow("holding the file, with an own copy too")
+        << u"prog"_s << true << false << false << true << beside << beside;
+    // Written in place, the file could be torn; the first save makes the user's own copy.
+    QTest::newRow("read-only folder holding the file")
+        << u"prog"_s << true << true << false << false << beside << own;
+    QTest::newRow("read-only folder holding the file, own copy made")
+        << u"prog"_s << true << true << false << true << own << own;
+    QTest::newRow("read-only file") << u"prog"_s << true << false << true << false << beside
+                                    << own;
+    QTest::newRow("read-only folder") << u"prog"_s << false << true << false << false << own
+                                      << own;
+    QTest::newRow("folder that is a file") << u"plain"_s << false << false << false << false
+                                           << own << own;
+    QTest::newRow("missing folder") << u"gone"_s << false << false << false << false << own
+                                    << own;
 }
 
 void TestConfigLocation::location() {
     QFETCH(QString, folder);
     QFETCH(bool, holdsFile);
-    QFETCH(bool, readOnly);
-    QFETCH(bool, beside);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(bool, readOnlyFile);
+    QFETCH(bool, ownCopy);
+    QFETCH(QString, reads);
+    QFETCH(QString, saves);
+    if ((readOnlyFolder || readOnlyFile) && ::geteuid() == 0)
+        return rerunAsOrdinaryUser();
     const QString program = m_dir->filePath(folder);
     QVERIFY(QDir(m_dir->path()).mkpath(u"prog"_s));
     makeFile(m_dir->filePath(u"plain"_s));
     if (holdsFile)
         makeFile(program + u"/MadoList.ini"_s);
-    if (readOnly) {
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-        if (!holdsFile && QFileInfo(program).isWritable())
-            QSKIP("permissions do not bind this user (root)");
+    if (ownCopy) {
+        QVERIFY(QDir().mkpath(QFileInfo(fallback()).path()));
+        makeFile(fallback());
     }
-    const QString expected = beside ? program + u"/MadoList.ini"_s : fallback();
-    QCOMPARE(launcherFilePath(program), expected);
-    QCOMPARE(launcherFilePath(program + u"/"_s), expected);
+    if (readOnlyFile)
+        QFile::setPermissions(program + u"/MadoList.ini"_s, QFile::ReadOwner);
+    if (readOnlyFolder)
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    const auto place = [&](const QString& which) {
+        return which == u"own"_s ? fallback() : program + u"/MadoList.ini"_s;
+    };
+    for (const QString& given : {program, program + u"/"_s}) {
+        const LauncherFile file = launcherFile(given);
+        QCOMPARE(file.readPath, place(reads));
+        QCOMPARE(file.savePath, place(saves));
+        QCOMPARE(launcherFilePath(given), place(saves));
+    }
 }
 
 void TestConfigLocation::defaultConfigFolder() {

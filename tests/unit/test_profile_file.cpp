@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 #include "platform/profile_file.h"
+#include "support/other_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,25 +398,6 @@ void TestProfileFile::specialFileIsNeverOpened() {
         throughLink ? 2 : 1);
 }
 
-// File permissions do not bind root, so as root the test runs again in a process of its own
-// as a user they do bind.
-static void rerunAsNobody(const char* function) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(u"setpriv"_s,
-                {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
-                 QFileInfo(u"/proc/self/exe"_s).symLinkTarget(), QString::fromLatin1(function)});
-    if (!child.waitForFinished(60000))
-        QSKIP("cannot run the test as another user");
-    const QByteArray output = child.readAll();
-    if (!output.contains("Start testing"))
-        QSKIP(qPrintable("cannot run the test as another user: " + output));
-    if (output.contains("SKIP   :"))
-        QSKIP(qPrintable("as another user: " + output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
-}
-
 void TestProfileFile::permissions_data() {
     QTest::addColumn<int>("fileMode"); // -1: no file
     QTest::addColumn<bool>("folderWritable");
@@ -432,10 +414,8 @@ void TestProfileFile::permissions_data() {
 }
 
 void TestProfileFile::permissions() {
-    if (::geteuid() == 0) {
-        rerunAsNobody(QTest::currentTestFunction() + QByteArray(":") + QTest::currentDataTag());
-        return;
-    }
+    if (::geteuid() == 0)
+        return rerunAsOrdinaryUser();
     QFETCH(int, fileMode);
     QFETCH(bool, folderWritable);
     QFETCH(QString, reason);
