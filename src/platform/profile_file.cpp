@@ -246,7 +246,8 @@ QByteArray withNewSection(const QByteArray& file, const QByteArray& section,
     return out;
 }
 
-QByteArray valueOf(const char* d, const Line& keyLine) {
+// At most longest bytes of the value when longest is not negative.
+QByteArray valueOf(const char* d, const Line& keyLine, qsizetype longest = -1) {
     if (keyLine.eq < 0)
         return {};
     Span v = trimmed(d, {keyLine.eq + 1, keyLine.contentEnd});
@@ -254,7 +255,7 @@ QByteArray valueOf(const char* d, const Line& keyLine) {
         ++v.begin;
         --v.end;
     }
-    QByteArray value(d + v.begin, v.size());
+    QByteArray value(d + v.begin, longest < 0 ? v.size() : qMin(v.size(), longest));
     const qsizetype nul = value.indexOf('\0');
     if (nul >= 0)
         value.truncate(nul);
@@ -298,6 +299,37 @@ QString unsavable(const QStringList& texts) {
 bool openRegular(QFile& file) {
     return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
 }
+
+// The bytes of a file that is read and not changed. A large one is mapped rather than
+// copied, which makes reading a few entries out of a hundred megabytes take milliseconds;
+// every save replaces the file by a new one, so the mapped one never changes under us.
+class ReadOnlyBytes {
+public:
+    explicit ReadOnlyBytes(const QString& path) : m_file(path) {
+        if (!openRegular(m_file))
+            return;
+        constexpr qint64 worthMapping = 1 << 20;
+        const qint64 size = m_file.size();
+        m_mapped = size > worthMapping ? m_file.map(0, size) : nullptr;
+        m_bytes = m_mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(m_mapped),
+                                                     qsizetype(size))
+                           : m_file.readAll();
+    }
+    ~ReadOnlyBytes() {
+        m_bytes = QByteArray();
+        if (m_mapped)
+            m_file.unmap(m_mapped);
+    }
+    ReadOnlyBytes(const ReadOnlyBytes&) = delete;
+    ReadOnlyBytes& operator=(const ReadOnlyBytes&) = delete;
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QFile m_file;
+    uchar* m_mapped = nullptr;
+    QByteArray m_bytes;
+};
 
 // The reasons are for the user, who is told the file's path beside them: the system's own
 // words follow in brackets, unless they name the file again.
@@ -363,7 +395,7 @@ QByteArray readValue(const QByteArray& file, const QByteArray& section, const QB
 }
 
 QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
-                             const QList<QByteArray>& keys) {
+                             const QList<QByteArray>& keys, qsizetype longest) {
     QList<QByteArray> values(keys.size());
     QList<bool> found(keys.size(), false);
     qsizetype missing = keys.size();
@@ -379,7 +411,7 @@ QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
         } else if (inSection && line.kind == Kind::Key) {
             for (qsizetype k = 0; k < keys.size(); ++k) {
                 if (!found[k] && sameName(d, line.name, keys[k])) {
-                    values[k] = valueOf(d, line);
+                    values[k] = valueOf(d, line, longest);
                     found[k] = true;
                     --missing;
                 }
@@ -419,25 +451,31 @@ QByteArray writeValue(const QByteArray& file, const QByteArray& section, const Q
 }
 
 QString readString(const QString& path, const QString& section, const QString& key) {
-    QFile file(path);
-    if (!openRegular(file))
-        return {};
+    const ReadOnlyBytes file(path);
     return codepage::fromCp932(
-        readValue(file.readAll(), codepage::toCp932(section), codepage::toCp932(key)));
+        readValue(file.bytes(), codepage::toCp932(section), codepage::toCp932(key)));
 }
 
-QStringList readStrings(const QString& path, const QString& section, const QStringList& keys) {
+QStringList readStrings(const QString& path, const QString& section, const QStringList& keys,
+                        qsizetype longest) {
     QList<QByteArray> rawKeys;
     rawKeys.reserve(keys.size());
     for (const QString& key : keys)
         rawKeys << codepage::toCp932(key);
-    QFile file(path);
-    const QList<QByteArray> values = readValues(openRegular(file) ? file.readAll() : QByteArray(),
-                                                codepage::toCp932(section), rawKeys);
+    // A character takes one or two bytes; two more make sure that a character cut in half at
+    // the end falls beyond the characters kept.
+    const qsizetype longestBytes = longest < 0 ? -1 : 2 * longest + 2;
+    const ReadOnlyBytes file(path);
+    const QList<QByteArray> values =
+        readValues(file.bytes(), codepage::toCp932(section), rawKeys, longestBytes);
     QStringList strings;
     strings.reserve(values.size());
-    for (const QByteArray& value : values)
-        strings << codepage::fromCp932(value);
+    for (const QByteArray& value : values) {
+        QString text = codepage::fromCp932(value);
+        if (longest >= 0)
+            text.truncate(longest);
+        strings << text;
+    }
     return strings;
 }
 

@@ -20,9 +20,10 @@ namespace profile {
 QByteArray readValue(const QByteArray& file, const QByteArray& section, const QByteArray& key);
 
 // The values of several keys of one section, each as readValue gives it, from a single pass
-// over the file: reading every entry of a huge file costs one scan, not one per key.
+// over the file: reading every entry of a huge file costs one scan, not one per key. With
+// longest not negative, each value is cut to at most that many bytes.
 QList<QByteArray> readValues(const QByteArray& file, const QByteArray& section,
-                             const QList<QByteArray>& keys);
+                             const QList<QByteArray>& keys, qsizetype longest = -1);
 
 // The file with key set to value. An existing key has its value replaced on its own line; a
 // new key goes after the last key of the section; a new section goes at the end of the file.
@@ -35,8 +36,11 @@ QByteArray writeValue(const QByteArray& file, const QByteArray& section, const Q
 // (a FIFO, a device), which is never opened.
 QString readString(const QString& path, const QString& section, const QString& key);
 
-// readValues on the file at path; every value is "" when readString would give "".
-QStringList readStrings(const QString& path, const QString& section, const QStringList& keys);
+// readValues on the file at path; every value is "" when readString would give "". With
+// longest not negative, each value is cut to at most that many characters, and only what is
+// kept is decoded, so that a value of a hundred megabytes costs what its first characters do.
+QStringList readStrings(const QString& path, const QString& section, const QStringList& keys,
+                        qsizetype longest = -1);
 
 // Replaces the file in one step (a new file beside it, synced and renamed over it), creating
 // missing folders on the way. A file in a folder that cannot be written is refused rather

@@ -39,6 +39,8 @@ private slots:
     void unsavableTextWritesNothing();
     void hugeDamagedFile_data();
     void hugeDamagedFile();
+    void longValuesAreCut_data();
+    void longValuesAreCut();
 };
 
 // Literals keep their NUL bytes.
@@ -540,6 +542,31 @@ void TestProfileFile::hugeDamagedFile() {
     const QByteArray after = file.readAll();
     QVERIFY(after.startsWith("[EXE]\nTitle0=second\n"));
     QCOMPARE(after.mid(20, junk.size()), junk);
+}
+
+void TestProfileFile::longValuesAreCut_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("longest");
+    QTest::newRow("shorter") << u"abc"_s << 4;
+    QTest::newRow("exactly as long") << u"abcd"_s << 4;
+    QTest::newRow("ASCII") << u"abcdefghij"_s << 4;
+    QTest::newRow("double-byte") << u"表示表示表示表示"_s << 3;
+    // One byte ahead shifts every double-byte character, so the byte limit ends inside one.
+    QTest::newRow("mixed") << u"a表示表示表示表示表示"_s << 4;
+    QTest::newRow("nothing") << u"abc"_s << 0;
+    QTest::newRow("large file") << QString(3 << 20, u'x') + u"表"_s << 5;
+}
+
+void TestProfileFile::longValuesAreCut() {
+    QFETCH(QString, value);
+    QFETCH(int, longest);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"MadoList.ini"_s);
+    QVERIFY(profile::writeStrings(path, u"EXE"_s, {{u"Title0"_s, value}, {u"EXE_N0"_s, u"p"_s}}));
+    QCOMPARE(profile::readStrings(path, u"EXE"_s, {u"Title0"_s, u"EXE_N0"_s}, longest),
+             (QStringList{value.left(longest), u"p"_s.left(longest)}));
+    QCOMPARE(profile::readStrings(path, u"EXE"_s, {u"Title0"_s}), QStringList{value});
 }
 
 QTEST_APPLESS_MAIN(TestProfileFile)
