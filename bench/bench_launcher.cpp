@@ -1,13 +1,13 @@
 // Time from the resident menu's "ランチャー" to the launcher panel painted with 25 entries that
 // all carry an icon, with the desktop's own shell. Run with QT_QPA_PLATFORM=offscreen (or on a
 // desktop): bench_launcher [iterations]
-#include "core/program.h"
+#include "app/program.h"
 #include "core/resident_window.h"
+#include "desktop/desktop_shell.h"
+#include "desktop/shell.h"
+#include "forms/fonts.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
-#include "platform/desktop_shell.h"
-#include "platform/fonts.h"
-#include "platform/shell.h"
 
 #include <QAction>
 #include <QApplication>

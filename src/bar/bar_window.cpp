@@ -1,10 +1,10 @@
 #include "bar/bar_window.h"
 
-#include "core/program.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "app/program.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 
 Form1::Form1(Program& program) : m_program(program) {
     setObjectName(QStringLiteral("Form1"));

@@ -1,8 +1,8 @@
 #include "bar/bar_window.h"
 
+#include "app/program.h"
 #include "bar/gaze.h"
-#include "core/program.h"
-#include "platform/shell.h"
+#include "desktop/shell.h"
 
 void Form1::updateGaze() {
     const QPoint pointer = m_program.shell().cursorPos();

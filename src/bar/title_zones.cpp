@@ -1,11 +1,11 @@
 #include "bar/bar_window.h"
 
-#include "core/program.h"
+#include "app/program.h"
+#include "forms/dialogs.h"
 #include "launcher/launcher_panel.h"
 #include "panels/help_panel.h"
 #include "panels/makers_page.h"
 #include "panels/palette.h"
-#include "platform/dialogs.h"
 
 namespace {
 

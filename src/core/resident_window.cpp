@@ -1,13 +1,13 @@
 #include "core/resident_window.h"
 
+#include "app/program.h"
 #include "bar/bar_window.h"
-#include "core/program.h"
+#include "desktop/shell.h"
+#include "desktop/tray_icon.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 #include "launcher/launcher_panel.h"
 #include "panels/help_panel.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
-#include "platform/tray_icon.h"
-#include "platform/twips.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "launcher/entry_store.h"
 
-#include "platform/profile_file.h"
+#include "profile/profile_file.h"
 
 namespace {
 const QString section = QStringLiteral("EXE");

@@ -1,11 +1,11 @@
 #include "launcher/launcher_panel.h"
 
-#include "core/program.h"
+#include "app/program.h"
+#include "desktop/shell.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
 #include "launcher/entry_store.h"
 #include "launcher/registration_dialog.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/shell.h"
 
 Form5::Form5(Program& program) : m_program(program) {
     setObjectName(QStringLiteral("Form5"));

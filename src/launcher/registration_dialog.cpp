@@ -1,12 +1,12 @@
 #include "launcher/registration_dialog.h"
 
-#include "core/program.h"
+#include "app/program.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
 
 #include <QDir>
 #include <QFontMetrics>

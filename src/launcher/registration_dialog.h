@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "forms/controls.h"
+#include "forms/dialogs.h"
+#include "forms/form.h"
 
 class Program;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #include "panels/help_panel.h"
 
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
+#include "forms/twips.h"
 
 Form2::Form2(Program&) {
     setObjectName(QStringLiteral("Form2"));

@@ -1,10 +1,10 @@
 #include "panels/makers_page.h"
 
-#include "core/program.h"
-#include "platform/dialogs.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
-#include "platform/twips.h"
+#include "app/program.h"
+#include "desktop/shell.h"
+#include "forms/dialogs.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 
 QString makersHomePage() {
     return QStringLiteral(TENMADO_HOME_PAGE);

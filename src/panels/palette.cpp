@@ -1,6 +1,6 @@
 #include "panels/palette.h"
 
-#include "platform/screen.h"
+#include "forms/screen.h"
 
 Form3::Form3(Program&) {
     setObjectName(QStringLiteral("Form3"));

@@ -1,5 +1,5 @@
-#include "platform/desktop_shell.h"
-#include "platform/launch.h"
+#include "desktop/desktop_shell.h"
+#include "desktop/launch.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,5 +1,5 @@
 #include "core/resident_window.h"
-#include "platform/twips.h"
+#include "forms/twips.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/label.h"
+#include "forms/label.h"
 
 #include <QFontInfo>
 #include <QPainter>

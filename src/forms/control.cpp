@@ -1,7 +1,7 @@
-#include "platform/control.h"
+#include "forms/control.h"
 
-#include "platform/form.h"
-#include "platform/twips.h"
+#include "forms/form.h"
+#include "forms/twips.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/shell.h"
-#include "platform/shell_target.h"
+#include "desktop/shell.h"
+#include "desktop/shell_target.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "core/program.h"
+#include "app/program.h"
 
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
+#include "launcher/config_location.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
 #include "launcher/registration_dialog.h"
 #include "panels/help_panel.h"
 #include "panels/makers_page.h"
 #include "panels/palette.h"
-#include "platform/config_location.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/config_location.h"
+#include "launcher/config_location.h"
 
 #include <QDir>
 #include <QFileInfo>

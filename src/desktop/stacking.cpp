@@ -1,4 +1,4 @@
-#include "platform/stacking.h"
+#include "desktop/stacking.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "forms/fonts.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "platform/desktop_shell.h"
+#include "desktop/desktop_shell.h"
 
-#include "platform/file_icons.h"
-#include "platform/launch.h"
-#include "platform/screen.h"
-#include "platform/shell_target.h"
-#include "platform/stacking.h"
+#include "desktop/file_icons.h"
+#include "desktop/launch.h"
+#include "desktop/shell_target.h"
+#include "desktop/stacking.h"
+#include "forms/screen.h"
 
 #include <QCursor>
 #include <QFileInfo>

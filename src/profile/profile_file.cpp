@@ -1,6 +1,6 @@
-#include "platform/profile_file.h"
+#include "profile/profile_file.h"
 
-#include "platform/codepage.h"
+#include "profile/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "platform/form.h"
+#include "forms/form.h"
 
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,10 +2,10 @@
 
 #include <gio/gdesktopappinfo.h>
 
-#include "platform/file_icons.h"
+#include "desktop/file_icons.h"
 
-#include "platform/shell.h"
-#include "platform/shell_target.h"
+#include "desktop/shell.h"
+#include "desktop/shell_target.h"
 
 #include <QApplication>
 #include <QDir>

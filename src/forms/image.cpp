@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "forms/image.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include <gio/gdesktopappinfo.h>
 
-#include "platform/launch.h"
+#include "desktop/launch.h"
 
 #include <QFile>
 

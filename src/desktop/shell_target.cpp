@@ -1,6 +1,6 @@
 #include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
 
-#include "platform/shell_target.h"
+#include "desktop/shell_target.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/control.h"
+#include "forms/control.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "platform/picture_box.h"
+#include "forms/picture_box.h"
 
-#include "platform/form.h"
-#include "platform/twips.h"
+#include "forms/form.h"
+#include "forms/twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>

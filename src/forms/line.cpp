@@ -1,6 +1,6 @@
-#include "platform/line.h"
+#include "forms/line.h"
 
-#include "platform/twips.h"
+#include "forms/twips.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "core/program.h"
-#include "platform/desktop_shell.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
+#include "app/program.h"
+#include "desktop/desktop_shell.h"
+#include "forms/fonts.h"
+#include "forms/screen.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "platform/screen.h"
+#include "forms/screen.h"
 
-#include "platform/twips.h"
+#include "forms/twips.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
