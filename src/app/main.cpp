@@ -1,7 +1,6 @@
 #include "app/program.h"
 #include "desktop/desktop_shell.h"
 #include "forms/fonts.h"
-#include "forms/screen.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,7 +15,7 @@ int main(int argc, char* argv[]) {
     // program icons; the desktop's usual theme fills the gaps where it is installed.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     std::unique_ptr<Shell> shell = createDesktopShell();
-    Program program(*shell, screen::programFolder());
+    Program program(*shell, QCoreApplication::applicationDirPath());
     program.start();
     return QApplication::exec();
 }

@@ -19,16 +19,15 @@ inline constexpr int rightButtonDoubleClick = 518;
 } // namespace traymsg
 
 // A request about a notification-area icon: the window that owns it and its id name the icon;
-// the flags say which of the message, icon and tip are given.
+// the flags say whether it reports the mouse and which of the icon and tip are given.
 struct NOTIFYICONDATA {
-    // Six 32-bit fields and the tip's 64 characters.
+    // The size every request states; a request of another size is refused.
     static constexpr quint32 size = 88;
 
     quint32 cbSize = size;
     WId hWnd = 0;
     quint32 uID = 0;
     quint32 uFlags = 0;
-    quint32 uCallbackMessage = 0;
     QIcon hIcon;
     // A field of 64 characters; the spaces that fill it are not part of the tip.
     QString szTip;

@@ -54,7 +54,6 @@ public:
     // Opposite of the current visibility.
     void toggle() { setVisible(!isVisible()); }
 
-    bool isLoaded() const { return m_loaded; }
     // Runs Load if it has not run yet; showing the window does this by itself.
     void loadOnce();
 

@@ -19,7 +19,6 @@ public:
     void setBackColor(const QColor& color);
     QColor backColor() const { return m_backColor; }
     void setTransparent(bool transparent);
-    bool isTransparent() const { return m_transparent; }
     void setLabelFont(const QFont& font);
     void setAlignment(Qt::Alignment alignment);
 

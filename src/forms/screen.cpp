@@ -2,7 +2,6 @@
 
 #include "forms/twips.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -30,9 +29,6 @@ int heightTwips() {
 }
 double twipsPerPixelX() {
     return twips::perPixel;
-}
-QString programFolder() {
-    return QCoreApplication::applicationDirPath();
 }
 
 } // namespace screen

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QPoint>
-#include <QString>
 
-// Screen metrics and program facts the windows need, in the units their code uses.
+// The screen's metrics as the windows' code counts: in twips, from the primary screen's corner.
 namespace screen {
 
 // The primary screen's top-left corner on the desktop, in pixels; the windows' positions and
@@ -12,9 +11,8 @@ QPoint origin();
 
 int widthTwips();
 int heightTwips();
-// Twips per pixel horizontally, as the screen reports it.
+// Twips per pixel horizontally: always twips::perPixel, whatever the screen. Qt's device pixel
+// ratio takes care of dense screens, so the windows never see another ratio.
 double twipsPerPixelX();
-// The folder the executable lives in.
-QString programFolder();
 
 } // namespace screen
