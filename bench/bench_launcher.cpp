@@ -44,9 +44,7 @@ QStringList entryPaths(const QTemporaryDir& dir) {
 
 bool writeEntries(Program& program, const QStringList& paths) {
     for (int i = 0; i < EntryStore::slotCount; ++i) {
-        if (!program.entries().WriteEntry(EntryStore::titleKey(i),
-                                          QStringLiteral("項目 %1").arg(i)) ||
-            !program.entries().WriteEntry(EntryStore::pathKey(i), paths[i]))
+        if (!program.entries().WriteEntry(i, {QStringLiteral("項目 %1").arg(i), paths[i]}))
             return false;
     }
     return true;

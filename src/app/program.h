@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/commands.h"
+
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -17,8 +19,9 @@ class Form5;
 class Form6;
 class Form7;
 
-// Owns the seven windows, creating each on first use, and the variables they share.
-class Program : public QObject {
+// Owns the seven windows, creating each on first use, and the variables they share; carries
+// out the commands the windows give one another.
+class Program : public QObject, public Commands {
     Q_OBJECT
 public:
     Program(Shell& shell, const QString& programFolder);
@@ -26,18 +29,29 @@ public:
 
     // Loads the resident window, which adds the tray icon and shows the bar.
     void start();
-    // Removes the tray icon and ends the program at once.
-    void TrayEnd();
     // What TrayEnd does last; tests replace it to keep their process.
     void setEndHandler(std::function<void()> end) { m_end = std::move(end); }
 
-    // The help panel beside the launcher, without the maker's page: the resident menu's
-    // "HELP" and the bar's "ヘルプ" highlight.
-    void showHelp();
+    void showBar() override;
+    void toggleLauncher() override;
+    void showLauncher() override;
+    void hideLauncher() override;
+    void reloadLauncher() override;
+    void clearLauncherMarks() override;
+    void openRegistration(int slot) override;
+    bool isRegistrationShown() const override;
+    void showHelpWithLauncher() override;
+    void showMakersPage() override;
+    void showMakersPageKeepingHelp() override;
+    void showPalette() override;
+    void togglePalette() override;
+    void toggleEyes() override;
+    bool eyesShown() const override;
+    void setBarTopmost(bool topmost) override;
+    void TrayEnd() override;
 
     Shell& shell() { return m_shell; }
     EntryStore& entries() { return *m_entries; }
-    QString programFolder() const { return m_programFolder; }
 
     Form1& form1();
     Form2& form2();
@@ -47,16 +61,13 @@ public:
     Form6& form6();
     Form7& form7();
 
-    // The tray icon's owner window.
+    // The tray icon's owner window, stored by Form7's Load.
     WId TrayHwnd = 0;
     // The launcher entry being registered, 0..24.
     int SelIndex = 0;
 
 private:
-    template <class F> F& lazy(std::unique_ptr<F>& slot);
-
     Shell& m_shell;
-    QString m_programFolder;
     std::unique_ptr<EntryStore> m_entries;
     std::function<void()> m_end;
     std::unique_ptr<Form1> m_form1;

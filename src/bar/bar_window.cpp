@@ -1,12 +1,11 @@
 #include "bar/bar_window.h"
 
-#include "app/program.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
 
-Form1::Form1(Program& program) : m_program(program) {
+Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(shell) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tenmado"));
     setTwipsGeometry(-15, 0, 12000, 315);

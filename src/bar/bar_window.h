@@ -8,14 +8,15 @@
 
 #include <array>
 
-class Program;
+class Commands;
+class Shell;
 
 // The bar across the top of the screen: artwork, title zones with their highlights, the
 // clock, and the gaze eyes.
 class Form1 : public Form {
     Q_OBJECT
 public:
-    explicit Form1(Program& program);
+    Form1(Commands& commands, Shell& shell);
     ~Form1() override;
 
     static QString clockText(const QTime& time);
@@ -66,6 +67,7 @@ private:
     void hideHighlights(std::initializer_list<Image*> which);
     void updateGaze();
 
-    Program& m_program;
+    Commands& m_commands;
+    Shell& m_shell;
     int m_shownMinute = -1;
 };

@@ -1,11 +1,7 @@
 #include "bar/bar_window.h"
 
-#include "app/program.h"
+#include "commands/commands.h"
 #include "forms/dialogs.h"
-#include "launcher/launcher_panel.h"
-#include "panels/help_panel.h"
-#include "panels/makers_page.h"
-#include "panels/palette.h"
 
 namespace {
 
@@ -45,7 +41,7 @@ void Form1::connectMoves() {
     whenMoved(Image3, this, [this] { Image3->show(); });
     const auto leaveTitles = [this] {
         hideHighlights({Image3, Image4, Image5, Image6, Image7});
-        m_program.form5().hide();
+        m_commands.hideLauncher();
     };
     whenMoved(Label3, this, leaveTitles);
     whenMoved(Image1, this, leaveTitles);
@@ -54,39 +50,23 @@ void Form1::connectMoves() {
 }
 
 void Form1::connectClicks() {
-    const auto hideLauncher = [this] { m_program.form5().hide(); };
-    whenClicked(Label9, this, [this] { m_program.form5().toggle(); });
-    whenClicked(Image7, this, [this] {
-        m_program.form4().show();
-        m_program.form5().hide();
-    });
+    Commands& c = m_commands;
+    const auto hideLauncher = [&c] { c.hideLauncher(); };
+    whenClicked(Label9, this, [&c] { c.toggleLauncher(); });
+    whenClicked(Image7, this, [&c] { c.showMakersPageKeepingHelp(); });
     whenClicked(Label8, this, [this] {
         messageBox(this, editHint, msgbox::information, QStringLiteral("Tenmado"));
-        m_program.form5().show();
+        m_commands.showLauncher();
     });
     // The resident menu's check mark for the eyes is its own and stays as it is.
-    whenClicked(Label7, this, [this] {
-        toggleEyes();
-        m_program.form2().hide();
-        m_program.form5().hide();
-    });
-    whenClicked(Label6, this, [this] {
-        m_program.form4().show();
-        m_program.form2().hide();
-        m_program.form5().hide();
-    });
+    whenClicked(Label7, this, [&c] { c.toggleEyes(); });
+    whenClicked(Label6, this, [&c] { c.showMakersPage(); });
     whenClicked(Image4, this, hideLauncher);
-    whenClicked(Image3, this, [this] { m_program.showHelp(); });
-    whenClicked(Label4, this, [this] {
-        m_program.form5().hide();
-        m_program.form3().show();
-    });
+    whenClicked(Image3, this, [&c] { c.showHelpWithLauncher(); });
+    whenClicked(Label4, this, [&c] { c.showPalette(); });
     whenClicked(Label1, this, hideLauncher);
-    whenClicked(Label5, this, [this] {
-        m_program.form5().hide();
-        m_program.form3().toggle();
-    });
-    whenClicked(Label2, this, [this] { m_program.TrayEnd(); });
+    whenClicked(Label5, this, [&c] { c.togglePalette(); });
+    whenClicked(Label2, this, [&c] { c.TrayEnd(); });
     whenClicked(Label3, this,
                 [this] { messageBox(this, aboutPrompt, msgbox::information, aboutTitle); });
     whenClicked(Image1, this, hideLauncher);

@@ -1,13 +1,13 @@
 #include "launcher/launcher_panel.h"
 
-#include "app/program.h"
+#include "commands/commands.h"
 #include "desktop/shell.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "launcher/entry_store.h"
-#include "launcher/registration_dialog.h"
 
-Form5::Form5(Program& program) : m_program(program) {
+Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
+    : m_commands(commands), m_shell(shell), m_entries(entries) {
     setObjectName(QStringLiteral("Form5"));
     setTwipsGeometry(525, 300, 1695, 7395);
     setBackColor(colors::grey);
@@ -21,17 +21,13 @@ Form5::~Form5() = default;
 // Every showing reads all entries afresh, so an entry edited by hand while the program runs
 // shows its new value the next time the panel opens.
 void Form5::activate() {
-    QStringList keys;
-    for (int i = 0; i < EntryStore::slotCount; ++i)
-        keys << EntryStore::titleKey(i) << EntryStore::pathKey(i);
-    const QStringList values = m_program.entries().ReadEntries(keys);
+    const EntryStore::Entries entries = m_entries.ReadEntries();
     for (int i = 0; i < EntryStore::slotCount; ++i) {
-        Label1[i]->setCaption(values[2 * i]);
-        const QString& path = values[2 * i + 1];
+        Label1[i]->setCaption(entries[i].title);
         Picture1[i]->cls();
         // An unset entry has nothing to ask the desktop about.
-        if (!path.isEmpty())
-            Picture1[i]->drawPicture(m_program.shell().fileIcon(path));
+        if (!entries[i].path.isEmpty())
+            Picture1[i]->drawPicture(m_shell.fileIcon(entries[i].path));
     }
 }
 
@@ -63,27 +59,23 @@ void Form5::Label1_MouseMove(int index, int, int, int, int) {
 
 void Form5::Label1_MouseUp(int index, int button, int, int, int) {
     if (button != mouse::right || index == cancelRow) {
-        if (m_program.form6().isVisible())
+        if (m_commands.isRegistrationShown())
             return;
         if (index == cancelRow) {
             hide();
             return;
         }
         // Read again rather than trusted from the showing: the file may have changed since.
-        const QString path = m_program.entries().ReadEntry(EntryStore::pathKey(index));
+        const QString path = m_entries.ReadEntry(index).path;
         if (!path.isEmpty())
-            m_program.shell().execute(path, Shell::workingFolder());
+            m_shell.execute(path, Shell::workingFolder());
         hide();
         return;
     }
-    Form6& dialog = m_program.form6();
-    // Hidden first so that showing it runs its Activate and loads the entry just chosen.
-    dialog.hide();
     clearMarks();
     Label1[index]->setBackColor(colors::blue);
     Label1[index]->setForeColor(colors::white);
-    m_program.SelIndex = index;
-    dialog.show();
+    m_commands.openRegistration(index);
 }
 
 void Form5::clearMarks() {

@@ -5,7 +5,9 @@
 
 #include <array>
 
-class Program;
+class Commands;
+class EntryStore;
+class Shell;
 
 // The drop-down launcher under the bar: 25 entry rows with icon and title, and a "Cancel"
 // row. Pointing frames a row; releasing a button over it starts the entry, or, with the
@@ -17,7 +19,7 @@ public:
     static constexpr int cancelRow = 25;
     static constexpr int rowPitch = 280;
 
-    explicit Form5(Program& program);
+    Form5(Commands& commands, Shell& shell, EntryStore& entries);
     ~Form5() override;
 
     // Every label back to the plain colours, which also takes the selection mark away.
@@ -57,5 +59,7 @@ private:
     void moveFrame(int index);
     bool isMarked(int index) const;
 
-    Program& m_program;
+    Commands& m_commands;
+    Shell& m_shell;
+    EntryStore& m_entries;
 };

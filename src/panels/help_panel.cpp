@@ -4,7 +4,7 @@
 #include "forms/fonts.h"
 #include "forms/twips.h"
 
-Form2::Form2(Program&) {
+Form2::Form2() {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
     // Its left edge meets the launcher's right edge, just under the bar.

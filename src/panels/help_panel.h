@@ -7,13 +7,11 @@
 
 #include <array>
 
-class Program;
-
 // How to register a launcher entry, shown to the right of the launcher just under the bar.
 class Form2 : public Form {
     Q_OBJECT
 public:
-    explicit Form2(Program&);
+    Form2();
 
     QPushButton* Command1;
     Label* Label6;

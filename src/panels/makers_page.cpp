@@ -1,6 +1,5 @@
 #include "panels/makers_page.h"
 
-#include "app/program.h"
 #include "desktop/shell.h"
 #include "forms/dialogs.h"
 #include "forms/screen.h"
@@ -10,7 +9,7 @@ QString makersHomePage() {
     return QStringLiteral(TENMADO_HOME_PAGE);
 }
 
-Form4::Form4(Program& program) : m_program(program) {
+Form4::Form4(Shell& shell) : m_shell(shell) {
     setObjectName(QStringLiteral("Form4"));
     setTwipsGeometry(1860, 8760, 7170, 1875);
     setPicture(QPixmap(QStringLiteral(":/art/form4.png")));
@@ -28,7 +27,7 @@ void Form4::load() {
 
 void Form4::Command1_Click() {
     const QString address = makersHomePage();
-    const int result = m_program.shell().execute(address, Shell::workingFolder());
+    const int result = m_shell.execute(address, Shell::workingFolder());
     // With nothing able to open it, the user can still type the address by hand.
     if (result == shell::notFound)
         messageBox(this, address, msgbox::information, QStringLiteral("Tenmado"));

@@ -2,7 +2,7 @@
 
 #include "forms/screen.h"
 
-Form3::Form3(Program&) {
+Form3::Form3() {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("IME"));
     setTwipsGeometry(0, 0, 1875, 675);

@@ -2,13 +2,11 @@
 
 #include "forms/form.h"
 
-class Program;
-
 // A picture of an input-method tool palette in the bottom-right corner of the screen.
 class Form3 : public Form {
     Q_OBJECT
 public:
-    explicit Form3(Program&);
+    Form3();
 
 protected:
     void load() override;
