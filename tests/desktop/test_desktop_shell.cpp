@@ -425,7 +425,7 @@ bool isAbove(const QWidget& window) {
 
 } // namespace
 
-// Needs a real X server with a window manager: run with QT_QPA_PLATFORM=xcb under one.
+// Needs a real X server with a window manager; test_desktop_services.py gives it one.
 void TestDesktopShell::setWindowPosChangesTheLayerOnX11() {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !hasWindowManager())
         QSKIP("needs an X server with a window manager");
