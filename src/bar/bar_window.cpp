@@ -6,7 +6,7 @@
 #include "forms/twips.h"
 
 Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(shell) {
-    setObjectName(QStringLiteral("Form1"));
+    setName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tenmado"));
     setTwipsGeometry(-15, 0, 12000, 315);
     setBackColor(colors::grey);

@@ -18,6 +18,7 @@ int trayMessageNumber(double x, double twipsPerPixelX) {
 
 Form7::Form7(Commands& commands, WId& TrayHwnd)
     : m_commands(commands), TrayHwnd(TrayHwnd), m_tray(new TrayIcon(this)) {
+    setName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Tenmado"));
     setTwipsGeometry(10320, 6330, 1035, 720);
     // The small face is drawn for the tray's size; scaling the large one down blurs it.

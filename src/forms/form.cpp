@@ -135,6 +135,11 @@ int Form::heightTwips() const {
     return twips::fromPixels(height());
 }
 
+void Form::setName(const QString& name) {
+    setObjectName(name);
+    setWindowRole(name);
+}
+
 void Form::setBackColor(const QColor& color) {
     m_backColor = color;
     update();

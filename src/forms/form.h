@@ -38,6 +38,10 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
+    // The window's name ("Form1"...): its object name and its X window role, which stay the
+    // same whatever the window shows or how large it is.
+    void setName(const QString& name);
+
     void setTwipsGeometry(int left, int top, int width, int height);
     void moveTwips(int left, int top);
     int leftTwips() const;

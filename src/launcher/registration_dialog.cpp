@@ -33,7 +33,7 @@ QFont fitted(QFont font, const QString& text, int room) {
 
 Form6::Form6(Commands& commands, EntryStore& entries, const int& SelIndex)
     : m_commands(commands), m_entries(entries), SelIndex(SelIndex) {
-    setObjectName(QStringLiteral("Form6"));
+    setName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Form6"));
     setTwipsGeometry(1965, 4710, 7170, 1935);
     setBackColor(palette().button().color());

@@ -5,7 +5,7 @@
 #include "forms/twips.h"
 
 Form2::Form2() {
-    setObjectName(QStringLiteral("Form2"));
+    setName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
     // Its left edge meets the launcher's right edge, just under the bar.
     setTwipsGeometry(2220, 315, 2655, 4695);

@@ -10,7 +10,7 @@ QString makersHomePage() {
 }
 
 Form4::Form4(Shell& shell) : m_shell(shell) {
-    setObjectName(QStringLiteral("Form4"));
+    setName(QStringLiteral("Form4"));
     setTwipsGeometry(1860, 8760, 7170, 1875);
     setPicture(QPixmap(QStringLiteral(":/art/form4.png")));
     createControls();

@@ -3,7 +3,7 @@
 #include "forms/screen.h"
 
 Form3::Form3() {
-    setObjectName(QStringLiteral("Form3"));
+    setName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("IME"));
     setTwipsGeometry(0, 0, 1875, 675);
     setPicture(QPixmap(QStringLiteral(":/art/form3.png")));
