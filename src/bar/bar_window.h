@@ -9,6 +9,8 @@
 #include <array>
 
 class Commands;
+struct Lighting;
+struct TitleZone;
 class Shell;
 
 // The bar across the top of the screen: artwork, title zones with their highlights, the
@@ -16,6 +18,9 @@ class Shell;
 class Form1 : public Form {
     Q_OBJECT
 public:
+    // The width the bar is laid out for before Load stretches it to the screen.
+    static constexpr int designWidth = 12000;
+
     Form1(Commands& commands, Shell& shell);
     ~Form1() override;
 
@@ -58,13 +63,12 @@ protected:
 
 private:
     void createControls();
-    Label* zone(int left, int top, int width, int height);
-    Image* highlight(const char* picture, int left, int width);
+    void createZone(const TitleZone& zone);
+    Image* artwork(const char* name, int left, int width, int height);
+    void light(const Lighting& row);
     void connectZones();
     void connectMoves();
     void connectClicks();
-    void showHighlight(Image* shown, std::initializer_list<Image*> hidden);
-    void hideHighlights(std::initializer_list<Image*> which);
     void updateGaze();
 
     Commands& m_commands;

@@ -1,5 +1,6 @@
 #include "bar/bar_window.h"
 
+#include "bar/title_zones.h"
 #include "commands/commands.h"
 #include "forms/dialogs.h"
 
@@ -31,22 +32,12 @@ void Form1::connectZones() {
 // Only the zone under the pointer lights its title. The highlights of "編集" and "表示" lie
 // under their zones and never see the pointer; those of "ファイル" and "特別" own a strip
 // below their zones that leaves everything as it is, so the pointer can go down into the
-// launcher without closing it. "表示" leaves the "ヘルプ" highlight alone.
+// launcher without closing it.
 void Form1::connectMoves() {
-    whenMoved(Label9, this, [this] { showHighlight(Image7, {Image3, Image4, Image5, Image6}); });
-    whenMoved(Label8, this, [this] { showHighlight(Image6, {Image3, Image4, Image5, Image7}); });
-    whenMoved(Label7, this, [this] { showHighlight(Image5, {Image4, Image6, Image7}); });
-    whenMoved(Label6, this, [this] { showHighlight(Image4, {Image3, Image5, Image6, Image7}); });
-    whenMoved(Label4, this, [this] { showHighlight(Image3, {Image4, Image5, Image6, Image7}); });
-    whenMoved(Image3, this, [this] { Image3->show(); });
-    const auto leaveTitles = [this] {
-        hideHighlights({Image3, Image4, Image5, Image6, Image7});
-        m_commands.hideLauncher();
-    };
-    whenMoved(Label3, this, leaveTitles);
-    whenMoved(Image1, this, leaveTitles);
-    // The right artwork is far from the launcher, which may stay open.
-    whenMoved(Image2, this, [this] { hideHighlights({Image3, Image4, Image5, Image6, Image7}); });
+    for (const Lighting& row : lighting) {
+        auto* control = findChild<Control*>(QLatin1String(row.control));
+        whenMoved(control, this, [this, &row] { light(row); });
+    }
 }
 
 void Form1::connectClicks() {
@@ -73,12 +64,15 @@ void Form1::connectClicks() {
     whenClicked(Image2, this, hideLauncher);
 }
 
-void Form1::showHighlight(Image* shown, std::initializer_list<Image*> hidden) {
-    shown->show();
-    hideHighlights(hidden);
-}
-
-void Form1::hideHighlights(std::initializer_list<Image*> which) {
-    for (Image* image : which)
-        image->hide();
+void Form1::light(const Lighting& row) {
+    const std::array<Image*, 5> highlights{Image3, Image4, Image5, Image6, Image7};
+    for (std::size_t i = 0; i < highlights.size(); ++i) {
+        const unsigned bit = 1u << i;
+        if (row.shows & bit)
+            highlights[i]->show();
+        if (row.hides & bit)
+            highlights[i]->hide();
+    }
+    if (row.hidesLauncher)
+        m_commands.hideLauncher();
 }
