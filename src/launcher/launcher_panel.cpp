@@ -5,6 +5,7 @@
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "launcher/entry_store.h"
+#include "launcher/launcher_rows.h"
 
 Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     : m_commands(commands), m_shell(shell), m_entries(entries) {
@@ -90,18 +91,14 @@ bool Form5::isMarked(int index) const {
 }
 
 void Form5::showFrame(bool shown) {
-    Line9[0]->setVisible(shown);
-    Line9[1]->setVisible(shown);
-    Line10->setVisible(shown);
-    Line11->setVisible(shown);
+    for (Line* line : frame())
+        line->setVisible(shown);
 }
 
 void Form5::moveFrame(int index) {
-    const int b = rowPitch * index;
-    Line9[0]->setY(b + 105);
-    Line10->setY(b + 90);
-    Line9[1]->setY(b + 385);
-    Line11->setY(b + 370);
+    const std::array<Line*, 4> lines = frame();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i]->setY(rowPitch * index + hoverFrame[i].rowOffset);
 }
 
 // Controls are created top first: each new one lies under those before it.
@@ -110,12 +107,18 @@ void Form5::createControls() {
         Picture1[i] = new PictureBox(this);
         Picture1[i]->lower();
         Picture1[i]->setBackColor(colors::grey);
-        Picture1[i]->setTwipsGeometry(50, i == 1 ? 405 : 120 + rowPitch * i, 240, 240);
+        const int top = i == 1 ? row1IconTop : entryIcon.top + rowPitch * i;
+        Picture1[i]->setTwipsGeometry(entryIcon.left, top, entryIcon.width, entryIcon.height);
     }
-    Line11 = new Line(this, colors::darkGrey, 50, 370, 1670, 370);
-    Line10 = new Line(this, colors::black, 50, 90, 1670, 90);
-    Line9[1] = new Line(this, colors::black, 50, 390, 1670, 390);
-    Line9[0] = new Line(this, colors::white, 1660, 110, 50, 110);
+    std::array<Line*, 4> lines{};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const FrameLine& f = hoverFrame[i];
+        lines[i] = new Line(this, QColor(bgrToRgb(f.bgr)), f.x1, f.y1, f.x2, f.y2);
+    }
+    Line11 = lines[0];
+    Line10 = lines[1];
+    Line9[1] = lines[2];
+    Line9[0] = lines[3];
     showFrame(false);
     Line8 = new Line(this, colors::darkGrey, 0, 7370, 1800, 7370);
     Line7 = new Line(this, colors::darkGrey, 1670, 0, 1670, 7440);
@@ -131,12 +134,14 @@ void Form5::createRows() {
     const QFont entryFont = fonts::font(fonts::pGothic, 9.75);
     for (int i = EntryStore::slotCount - 1; i >= 0; --i) {
         Label1[i] = new Label(this);
-        Label1[i]->setTwipsGeometry(310, 120 + rowPitch * i, i == 0 ? 1305 : 1335, 240);
+        Label1[i]->setTwipsGeometry(entryTitle.left, entryTitle.top + rowPitch * i,
+                                    i == 0 ? row0TitleWidth : entryTitle.width, entryTitle.height);
         Label1[i]->setLabelFont(entryFont);
         Label1[i]->setForeColor(i == 0 ? colors::black : palette().buttonText().color());
     }
     Label1[cancelRow] = new Label(this);
-    Label1[cancelRow]->setTwipsGeometry(120, 7125, 1545, 240);
+    Label1[cancelRow]->setTwipsGeometry(cancelTitle.left, cancelTitle.top, cancelTitle.width,
+                                        cancelTitle.height);
     Label1[cancelRow]->setCaption(QStringLiteral("Cancel"));
     Label1[cancelRow]->setLabelFont(fonts::font(fonts::pGothic, 12, true));
     Label1[cancelRow]->setForeColor(palette().buttonText().color());

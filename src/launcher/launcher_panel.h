@@ -17,7 +17,6 @@ class Form5 : public Form {
 public:
     static constexpr int rows = 26;
     static constexpr int cancelRow = 25;
-    static constexpr int rowPitch = 280;
 
     Form5(Commands& commands, Shell& shell, EntryStore& entries);
     ~Form5() override;
@@ -58,6 +57,8 @@ private:
     void showFrame(bool shown);
     void moveFrame(int index);
     bool isMarked(int index) const;
+    // The hover frame's lines in the order of the hoverFrame table.
+    std::array<Line*, 4> frame() const { return {Line11, Line10, Line9[1], Line9[0]}; }
 
     Commands& m_commands;
     Shell& m_shell;
