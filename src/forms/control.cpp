@@ -27,13 +27,9 @@ int Control::topTwips() const {
 }
 
 void Control::mouseMoveEvent(QMouseEvent* event) {
-    const mouse::Event m = mouse::moved(event);
-    emit mouseMoved(m.button, m.shift, m.x, m.y);
+    mouse::deliverMove(this, event);
 }
 
 void Control::mouseReleaseEvent(QMouseEvent* event) {
-    const mouse::Event m = mouse::released(event);
-    emit mouseReleased(m.button, m.shift, m.x, m.y);
-    if (mouse::isClick(this, event))
-        emit clicked();
+    mouse::deliverRelease(this, event);
 }

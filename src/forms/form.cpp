@@ -194,13 +194,9 @@ void Form::paintEvent(QPaintEvent*) {
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {
-    const mouse::Event m = mouse::moved(event);
-    emit mouseMoved(m.button, m.shift, m.x, m.y);
+    mouse::deliverMove(this, event);
 }
 
 void Form::mouseReleaseEvent(QMouseEvent* event) {
-    const mouse::Event m = mouse::released(event);
-    emit mouseReleased(m.button, m.shift, m.x, m.y);
-    if (mouse::isClick(this, event))
-        emit clicked();
+    mouse::deliverRelease(this, event);
 }

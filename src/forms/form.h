@@ -26,6 +26,21 @@ Event moved(const QMouseEvent* event);
 Event released(const QMouseEvent* event);
 // A left release inside the widget that got the press.
 bool isClick(const QWidget* widget, const QMouseEvent* event);
+
+// Hand an event to the mouseMoved or mouseReleased handlers of a form or control; a left
+// release inside it is a click as well, for those that have one.
+template <class Widget> void deliverMove(Widget* widget, const QMouseEvent* event) {
+    const Event m = moved(event);
+    emit widget->mouseMoved(m.button, m.shift, m.x, m.y);
+}
+template <class Widget> void deliverRelease(Widget* widget, const QMouseEvent* event) {
+    const Event m = released(event);
+    emit widget->mouseReleased(m.button, m.shift, m.x, m.y);
+    if constexpr (requires { widget->clicked(); }) {
+        if (isClick(widget, event))
+            emit widget->clicked();
+    }
+}
 } // namespace mouse
 
 // A top-level window of the program: borderless, without a taskbar button, with a background

@@ -56,11 +56,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-    const mouse::Event m = mouse::moved(event);
-    emit mouseMoved(m.button, m.shift, m.x, m.y);
+    mouse::deliverMove(this, event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    const mouse::Event m = mouse::released(event);
-    emit mouseReleased(m.button, m.shift, m.x, m.y);
+    mouse::deliverRelease(this, event);
 }
