@@ -1,13 +1,13 @@
 // Time from the resident menu's "ランチャー" to the launcher panel painted with 25 entries that
 // all carry an icon, with the desktop's own shell. Run with QT_QPA_PLATFORM=offscreen (or on a
 // desktop): bench_launcher [iterations]
-#include "core/program.h"
+#include "app/program.h"
 #include "core/resident_window.h"
+#include "desktop/desktop_shell.h"
+#include "desktop/shell.h"
+#include "forms/fonts.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
-#include "platform/desktop_shell.h"
-#include "platform/fonts.h"
-#include "platform/shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +44,7 @@ QStringList entryPaths(const QTemporaryDir& dir) {
 
 bool writeEntries(Program& program, const QStringList& paths) {
     for (int i = 0; i < EntryStore::slotCount; ++i) {
-        if (!program.entries().WriteEntry(EntryStore::titleKey(i),
-                                          QStringLiteral("項目 %1").arg(i)) ||
-            !program.entries().WriteEntry(EntryStore::pathKey(i), paths[i]))
+        if (!program.entries().WriteEntry(i, {QStringLiteral("項目 %1").arg(i), paths[i]}))
             return false;
     }
     return true;

@@ -1,15 +1,15 @@
 #include "bar/bar_window.h"
 
-#include "core/program.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "bar/title_zones.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 
-Form1::Form1(Program& program) : m_program(program) {
-    setObjectName(QStringLiteral("Form1"));
+Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(shell) {
+    setName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tenmado"));
-    setTwipsGeometry(-15, 0, 12000, 315);
+    setTwipsGeometry(-15, 0, designWidth, 315);
     setBackColor(colors::grey);
     createControls();
     connectZones();
@@ -32,9 +32,10 @@ void Form1::layOut(int sw) {
     setTwipsGeometry(0, topTwips(), sw, heightTwips());
     Image1->moveTwips(0, Image1->topTwips());
     Image2->moveTwips(sw - twips::fromPixels(Image2->width()), Image2->topTwips());
-    Label1->moveTwips(sw - 2000, Label1->topTwips());
-    Label2->moveTwips(sw - 500, Label2->topTwips());
-    Label5->moveTwips(sw - 1300, Label5->topTwips());
+    for (const TitleZone& z : titleZones) {
+        if (z.left < 0)
+            (this->*z.zone)->moveTwips(sw + z.left, z.top);
+    }
     Line1->setX2(sw);
     Line2->setX2(sw);
 }
@@ -66,8 +67,8 @@ void Form1::toggleEyes() {
 
 // Controls are created top first: each new one lies under those before it.
 void Form1::createControls() {
-    Line2 = new Line(this, palette().windowText().color(), 0, 300, 12000, 300);
-    Line1 = new Line(this, colors::darkGrey, 0, 280, 12000, 280);
+    Line2 = new Line(this, palette().windowText().color(), 0, 300, designWidth, 300);
+    Line1 = new Line(this, colors::darkGrey, 0, 280, designWidth, 280);
     Image9 = new Image(this);
     Image9->setTwipsGeometry(3840, 0, 615, 375);
     Image9->hide();
@@ -76,41 +77,39 @@ void Form1::createControls() {
         Image8[i]->setPicture(QPixmap(QStringLiteral(":/art/gaze%1.png").arg(i)));
         Image8[i]->moveTwips(3840, 600);
     }
-    Label9 = zone(600, 0, 735, 255);
-    Image7 = highlight("hl_file", 610, 720);
-    Label8 = zone(1440, 0, 495, 375);
-    Image6 = highlight("hl_edit", 1470, 435);
-    Label7 = zone(2000, 0, 495, 375);
-    Image5 = highlight("hl_view", 2005, 465);
-    Label6 = zone(2520, 0, 495, 255);
-    Image4 = highlight("hl_special", 2550, 465);
-    Image3 = highlight("hl_help", 3050, 675);
-    Label4 = zone(3120, 0, 615, 255);
-    Label2 = zone(12000 - 500, 0, 375, 255);
-    Label1 = zone(12000 - 2000, 20, 975, 255);
+    for (const TitleZone& z : titleZones)
+        createZone(z);
     Label1->setLabelFont(fonts::font(fonts::pGothic, 12));
     Label1->setForeColor(palette().buttonText().color());
-    Label5 = zone(12000 - 1300, 0, 735, 255);
-    Label3 = zone(240, 0, 375, 255);
-    Image1 = new Image(this);
-    Image1->setTwipsGeometry(0, 0, 8175, 315);
-    Image1->setPicture(QPixmap(QStringLiteral(":/art/image1.png")));
-    Image2 = new Image(this);
-    Image2->setTwipsGeometry(1200, 0, 11175, 300);
-    Image2->setPicture(QPixmap(QStringLiteral(":/art/image2.png")));
+    Image1 = artwork("Image1", 0, 8175, 315);
+    Image2 = artwork("Image2", 1200, 11175, 300);
 }
 
-Label* Form1::zone(int left, int top, int width, int height) {
-    auto* label = new Label(this);
-    label->setTwipsGeometry(left, top, width, height);
-    label->setTransparent(true);
-    return label;
+// A zone is a transparent label; a highlight waits hidden until the pointer comes.
+void Form1::createZone(const TitleZone& z) {
+    const int left = z.left < 0 ? designWidth + z.left : z.left;
+    Control* control;
+    if (z.zone) {
+        auto* label = new Label(this);
+        label->setTransparent(true);
+        control = this->*z.zone = label;
+    } else {
+        auto* image = new Image(this);
+        image->hide();
+        control = this->*z.highlight = image;
+    }
+    control->setObjectName(QLatin1String(z.control));
+    control->setTwipsGeometry(left, z.top, z.width, z.height);
+    if (z.picture)
+        (this->*z.highlight)
+            ->setPicture(QPixmap(QStringLiteral(":/art/%1.png").arg(QLatin1String(z.picture))));
 }
 
-Image* Form1::highlight(const char* picture, int left, int width) {
+Image* Form1::artwork(const char* name, int left, int width, int height) {
     auto* image = new Image(this);
-    image->setTwipsGeometry(left, 0, width, 345);
-    image->setPicture(QPixmap(QStringLiteral(":/art/%1.png").arg(QLatin1String(picture))));
-    image->hide();
+    image->setObjectName(QLatin1String(name));
+    image->setTwipsGeometry(left, 0, width, height);
+    image->setPicture(
+        QPixmap(QStringLiteral(":/art/%1.png").arg(QLatin1String(name).toString().toLower())));
     return image;
 }

@@ -1,21 +1,27 @@
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "forms/controls.h"
+#include "forms/form.h"
 
 #include <QTime>
 #include <QTimer>
 
 #include <array>
 
-class Program;
+class Commands;
+struct Lighting;
+struct TitleZone;
+class Shell;
 
 // The bar across the top of the screen: artwork, title zones with their highlights, the
 // clock, and the gaze eyes.
 class Form1 : public Form {
     Q_OBJECT
 public:
-    explicit Form1(Program& program);
+    // The width the bar is laid out for before Load stretches it to the screen.
+    static constexpr int designWidth = 12000;
+
+    Form1(Commands& commands, Shell& shell);
     ~Form1() override;
 
     static QString clockText(const QTime& time);
@@ -57,15 +63,15 @@ protected:
 
 private:
     void createControls();
-    Label* zone(int left, int top, int width, int height);
-    Image* highlight(const char* picture, int left, int width);
+    void createZone(const TitleZone& zone);
+    Image* artwork(const char* name, int left, int width, int height);
+    void light(const Lighting& row);
     void connectZones();
     void connectMoves();
     void connectClicks();
-    void showHighlight(Image* shown, std::initializer_list<Image*> hidden);
-    void hideHighlights(std::initializer_list<Image*> which);
     void updateGaze();
 
-    Program& m_program;
+    Commands& m_commands;
+    Shell& m_shell;
     int m_shownMinute = -1;
 };

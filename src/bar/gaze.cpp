@@ -4,31 +4,22 @@
 
 namespace {
 
-// Pointer left of the eyes.
-std::optional<int> lookingLeft(int x, int y) {
-    if (y > 350)
-        return x > 200 ? 4 : x >= 0 ? std::optional(3) : std::nullopt;
-    if (y > 120)
-        return x > 230 ? 4 : x > 180 ? 3 : x >= 0 ? std::optional(2) : std::nullopt;
-    if (y > 30)
-        return x > 250 ? 4 : x > 210 ? 3 : x >= 0 ? std::optional(2) : std::nullopt;
-    if (y < 29)
-        return 1;
-    return std::nullopt;
+constexpr bool overlap(const GazeBand& a, const GazeBand& b) {
+    return a.xFrom <= b.xTo && b.xFrom <= a.xTo && a.yFrom <= b.yTo && b.yFrom <= a.yTo;
 }
 
-// Pointer right of the eyes.
-std::optional<int> lookingRight(int x, int y) {
-    if (y > 350)
-        return x > 550 ? 8 : x > 450 ? 7 : x > 350 ? std::optional(6) : std::nullopt;
-    if (y > 120)
-        return x > 500 ? 8 : x > 400 ? 7 : x > 300 ? std::optional(6) : std::nullopt;
-    if (y > 30)
-        return x > 490 ? 8 : x > 390 ? 7 : 6;
-    if (y < 29)
-        return 9;
-    return std::nullopt;
+constexpr bool bandsAreDisjoint() {
+    for (std::size_t i = 0; i < gazeBands.size(); ++i) {
+        for (std::size_t j = i + 1; j < gazeBands.size(); ++j) {
+            if (overlap(gazeBands[i], gazeBands[j]))
+                return false;
+        }
+    }
+    return true;
 }
+
+// The first band that holds is the only one, so the order of the rows never matters.
+static_assert(bandsAreDisjoint(), "two gaze bands share a point");
 
 } // namespace
 
@@ -36,13 +27,9 @@ std::optional<int> GazeFrame(int px, int py) {
     // The position is taken as 16-bit numbers, as far-off screens wrap.
     const int x = static_cast<std::int16_t>(px);
     const int y = static_cast<std::int16_t>(py);
-    std::optional<int> frame;
-    if (x > 256 && x < 296 && y < 100)
-        frame = 5;
-    std::optional<int> side;
-    if (x < 255)
-        side = lookingLeft(x, y);
-    else if (x > 297)
-        side = lookingRight(x, y);
-    return side ? side : frame;
+    for (const GazeBand& band : gazeBands) {
+        if (x >= band.xFrom && x <= band.xTo && y >= band.yFrom && y <= band.yTo)
+            return band.frame;
+    }
+    return std::nullopt;
 }

@@ -1,11 +1,8 @@
 #include "bar/bar_window.h"
 
-#include "core/program.h"
-#include "launcher/launcher_panel.h"
-#include "panels/help_panel.h"
-#include "panels/makers_page.h"
-#include "panels/palette.h"
-#include "platform/dialogs.h"
+#include "bar/title_zones.h"
+#include "commands/commands.h"
+#include "forms/dialogs.h"
 
 namespace {
 
@@ -35,70 +32,47 @@ void Form1::connectZones() {
 // Only the zone under the pointer lights its title. The highlights of "編集" and "表示" lie
 // under their zones and never see the pointer; those of "ファイル" and "特別" own a strip
 // below their zones that leaves everything as it is, so the pointer can go down into the
-// launcher without closing it. "表示" leaves the "ヘルプ" highlight alone.
+// launcher without closing it.
 void Form1::connectMoves() {
-    whenMoved(Label9, this, [this] { showHighlight(Image7, {Image3, Image4, Image5, Image6}); });
-    whenMoved(Label8, this, [this] { showHighlight(Image6, {Image3, Image4, Image5, Image7}); });
-    whenMoved(Label7, this, [this] { showHighlight(Image5, {Image4, Image6, Image7}); });
-    whenMoved(Label6, this, [this] { showHighlight(Image4, {Image3, Image5, Image6, Image7}); });
-    whenMoved(Label4, this, [this] { showHighlight(Image3, {Image4, Image5, Image6, Image7}); });
-    whenMoved(Image3, this, [this] { Image3->show(); });
-    const auto leaveTitles = [this] {
-        hideHighlights({Image3, Image4, Image5, Image6, Image7});
-        m_program.form5().hide();
-    };
-    whenMoved(Label3, this, leaveTitles);
-    whenMoved(Image1, this, leaveTitles);
-    // The right artwork is far from the launcher, which may stay open.
-    whenMoved(Image2, this, [this] { hideHighlights({Image3, Image4, Image5, Image6, Image7}); });
+    for (const Lighting& row : lighting) {
+        auto* control = findChild<Control*>(QLatin1String(row.control));
+        whenMoved(control, this, [this, &row] { light(row); });
+    }
 }
 
 void Form1::connectClicks() {
-    const auto hideLauncher = [this] { m_program.form5().hide(); };
-    whenClicked(Label9, this, [this] { m_program.form5().toggle(); });
-    whenClicked(Image7, this, [this] {
-        m_program.form4().show();
-        m_program.form5().hide();
-    });
+    Commands& c = m_commands;
+    const auto hideLauncher = [&c] { c.hideLauncher(); };
+    whenClicked(Label9, this, [&c] { c.toggleLauncher(); });
+    whenClicked(Image7, this, [&c] { c.showMakersPageKeepingHelp(); });
     whenClicked(Label8, this, [this] {
         messageBox(this, editHint, msgbox::information, QStringLiteral("Tenmado"));
-        m_program.form5().show();
+        m_commands.showLauncher();
     });
     // The resident menu's check mark for the eyes is its own and stays as it is.
-    whenClicked(Label7, this, [this] {
-        toggleEyes();
-        m_program.form2().hide();
-        m_program.form5().hide();
-    });
-    whenClicked(Label6, this, [this] {
-        m_program.form4().show();
-        m_program.form2().hide();
-        m_program.form5().hide();
-    });
+    whenClicked(Label7, this, [&c] { c.toggleEyes(); });
+    whenClicked(Label6, this, [&c] { c.showMakersPage(); });
     whenClicked(Image4, this, hideLauncher);
-    whenClicked(Image3, this, [this] { m_program.showHelp(); });
-    whenClicked(Label4, this, [this] {
-        m_program.form5().hide();
-        m_program.form3().show();
-    });
+    whenClicked(Image3, this, [&c] { c.showHelpWithLauncher(); });
+    whenClicked(Label4, this, [&c] { c.showPalette(); });
     whenClicked(Label1, this, hideLauncher);
-    whenClicked(Label5, this, [this] {
-        m_program.form5().hide();
-        m_program.form3().toggle();
-    });
-    whenClicked(Label2, this, [this] { m_program.TrayEnd(); });
+    whenClicked(Label5, this, [&c] { c.togglePalette(); });
+    whenClicked(Label2, this, [&c] { c.TrayEnd(); });
     whenClicked(Label3, this,
                 [this] { messageBox(this, aboutPrompt, msgbox::information, aboutTitle); });
     whenClicked(Image1, this, hideLauncher);
     whenClicked(Image2, this, hideLauncher);
 }
 
-void Form1::showHighlight(Image* shown, std::initializer_list<Image*> hidden) {
-    shown->show();
-    hideHighlights(hidden);
-}
-
-void Form1::hideHighlights(std::initializer_list<Image*> which) {
-    for (Image* image : which)
-        image->hide();
+void Form1::light(const Lighting& row) {
+    const std::array<Image*, 5> highlights{Image3, Image4, Image5, Image6, Image7};
+    for (std::size_t i = 0; i < highlights.size(); ++i) {
+        const unsigned bit = 1u << i;
+        if (row.shows & bit)
+            highlights[i]->show();
+        if (row.hides & bit)
+            highlights[i]->hide();
+    }
+    if (row.hidesLauncher)
+        m_commands.hideLauncher();
 }

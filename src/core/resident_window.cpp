@@ -1,13 +1,8 @@
 #include "core/resident_window.h"
 
-#include "bar/bar_window.h"
-#include "core/program.h"
-#include "launcher/launcher_panel.h"
-#include "panels/help_panel.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
-#include "platform/tray_icon.h"
-#include "platform/twips.h"
+#include "commands/commands.h"
+#include "desktop/tray_icon.h"
+#include "forms/screen.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -21,7 +16,9 @@ int trayMessageNumber(double x, double twipsPerPixelX) {
     return int(std::lround(x) / perPixel);
 }
 
-Form7::Form7(Program& program) : m_program(program), m_tray(new TrayIcon(this)) {
+Form7::Form7(Commands& commands, WId& TrayHwnd)
+    : m_commands(commands), TrayHwnd(TrayHwnd), m_tray(new TrayIcon(this)) {
+    setName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Tenmado"));
     setTwipsGeometry(10320, 6330, 1035, 720);
     // The small face is drawn for the tray's size; scaling the large one down blurs it.
@@ -41,14 +38,13 @@ void Form7::load() {
     data.hWnd = winId();
     data.uID = 1;
     data.uFlags = nif::message | nif::icon | nif::tip;
-    data.uCallbackMessage = traymsg::mouseMove;
     data.hIcon = windowIcon();
     data.szTip = QStringLiteral("Tenmado Ver1.5").leftJustified(64);
-    m_program.TrayHwnd = data.hWnd;
+    TrayHwnd = data.hWnd;
     // Without a notification area the program runs on; the bar's face still ends it.
     m_tray->notifyIcon(nim::add, data);
     hide();
-    m_program.form1().show();
+    m_commands.showBar();
 }
 
 void Form7::Form_MouseMove(int, int, double x, double) {
@@ -91,15 +87,11 @@ void Form7::buildMenu() {
     m_menu->addSeparator()->setObjectName(QStringLiteral("Nop"));
     m_end = m_menu->addAction(QStringLiteral("終了"));
     m_end->setObjectName(QStringLiteral("Task_END"));
-    connect(m_end, &QAction::triggered, this, [this] { m_program.TrayEnd(); });
+    connect(m_end, &QAction::triggered, this, [this] { m_commands.TrayEnd(); });
 }
 
 void Form7::setBarTopmost(bool topmost) {
-    Form1& bar = m_program.form1();
-    // The bar keeps its place and size; only its z-order class changes.
-    const auto px = [](int t) { return int(std::lrint(t / double(twips::perPixel))); };
-    const QRect geometry(0, px(bar.topTwips()), px(bar.widthTwips()), px(bar.heightTwips()));
-    m_program.shell().setWindowPos(&bar, topmost, geometry);
+    m_commands.setBarTopmost(topmost);
     m_mae->setChecked(topmost);
     m_nom->setChecked(!topmost);
 }
@@ -113,17 +105,14 @@ void Form7::Task_NOM_Click() {
 }
 
 void Form7::Task_R_Click() {
-    m_program.form5().toggle();
+    m_commands.toggleLauncher();
 }
 
 void Form7::TaskEYE_Click() {
-    Form1& bar = m_program.form1();
-    bar.toggleEyes();
-    m_eyes->setChecked(bar.eyesShown());
-    m_program.form2().hide();
-    m_program.form5().hide();
+    m_commands.toggleEyes();
+    m_eyes->setChecked(m_commands.eyesShown());
 }
 
 void Form7::Task_HELP_Click() {
-    m_program.showHelp();
+    m_commands.showHelpWithLauncher();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/form.h"
+#include "forms/form.h"
 
-class Program;
+class Commands;
 class QAction;
 class QMenu;
 class TrayIcon;
@@ -15,7 +15,8 @@ int trayMessageNumber(double x, double twipsPerPixelX);
 class Form7 : public Form {
     Q_OBJECT
 public:
-    explicit Form7(Program& program);
+    // Load stores the tray icon's owner in `TrayHwnd`.
+    Form7(Commands& commands, WId& TrayHwnd);
     ~Form7() override;
 
     QMenu* Task_Tenmado() const { return m_menu; }
@@ -44,7 +45,8 @@ private:
     void Task_HELP_Click();
     void setBarTopmost(bool topmost);
 
-    Program& m_program;
+    Commands& m_commands;
+    WId& TrayHwnd;
     TrayIcon* m_tray;
     QMenu* m_menu = nullptr;
     QAction* m_mae = nullptr;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "launcher/entry.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <utility>
 
 // The launcher's 25 entries in the profile file, section "EXE": a display title under
@@ -11,25 +14,32 @@
 class EntryStore {
 public:
     static constexpr int slotCount = 25;
+    using Entries = std::array<Entry, slotCount>;
+
+    // The store of a program living in `programFolder`: its file beside the program, or in
+    // the user's configuration folder when the program's folder cannot hold it.
+    static EntryStore beside(const QString& programFolder);
 
     explicit EntryStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
-    static QString titleKey(int n) { return QStringLiteral("Title") + QString::number(n); }
-    static QString pathKey(int n) { return QStringLiteral("EXE_N") + QString::number(n); }
-
     QString filePath() const { return m_filePath; }
 
+    // Every entry from one reading of the file: all of them come from the same state of the
+    // file, and a huge file is scanned once, not per entry.
+    Entries ReadEntries() const;
+    // Entry `slot` (0..24), read afresh.
+    Entry ReadEntry(int slot) const;
+    // Title and path of entry `slot` in one replacement of the file: both are saved or, on
+    // failure, neither. On failure returns false and, when given, fills `error` with the
+    // reason.
+    bool WriteEntry(int slot, const Entry& entry, QString* error = nullptr);
+
+    // The file's own key names and reads by key, for checking the file's layout itself; the
+    // windows go by entries.
+    static QString titleKey(int n) { return QStringLiteral("Title") + QString::number(n); }
+    static QString pathKey(int n) { return QStringLiteral("EXE_N") + QString::number(n); }
     QString ReadEntry(const QString& key) const;
-    // The values of several keys, in their order, from one reading of the file: all of them
-    // come from the same state of the file, and a huge file is scanned once, not per key.
     QStringList ReadEntries(const QStringList& keys) const;
-    // Stores `value` (possibly empty) under `key`. On failure returns false and, when given,
-    // fills `error` with the reason.
-    bool WriteEntry(const QString& key, const QString& value, QString* error = nullptr);
-    // Stores several keys in one replacement of the file: all of them are saved or, on
-    // failure, none.
-    bool WriteEntries(const QList<std::pair<QString, QString>>& keyValues,
-                      QString* error = nullptr);
 
 private:
     QString m_filePath;

@@ -1,14 +1,15 @@
 #include "launcher/launcher_panel.h"
 
-#include "core/program.h"
+#include "commands/commands.h"
+#include "desktop/shell.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
 #include "launcher/entry_store.h"
-#include "launcher/registration_dialog.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/shell.h"
+#include "launcher/launcher_rows.h"
 
-Form5::Form5(Program& program) : m_program(program) {
-    setObjectName(QStringLiteral("Form5"));
+Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
+    : m_commands(commands), m_shell(shell), m_entries(entries) {
+    setName(QStringLiteral("Form5"));
     setTwipsGeometry(525, 300, 1695, 7395);
     setBackColor(colors::grey);
     createControls();
@@ -21,17 +22,13 @@ Form5::~Form5() = default;
 // Every showing reads all entries afresh, so an entry edited by hand while the program runs
 // shows its new value the next time the panel opens.
 void Form5::activate() {
-    QStringList keys;
-    for (int i = 0; i < EntryStore::slotCount; ++i)
-        keys << EntryStore::titleKey(i) << EntryStore::pathKey(i);
-    const QStringList values = m_program.entries().ReadEntries(keys);
+    const EntryStore::Entries entries = m_entries.ReadEntries();
     for (int i = 0; i < EntryStore::slotCount; ++i) {
-        Label1[i]->setCaption(values[2 * i]);
-        const QString& path = values[2 * i + 1];
+        Label1[i]->setCaption(entries[i].title);
         Picture1[i]->cls();
         // An unset entry has nothing to ask the desktop about.
-        if (!path.isEmpty())
-            Picture1[i]->drawPicture(m_program.shell().fileIcon(path));
+        if (!entries[i].path.isEmpty())
+            Picture1[i]->drawPicture(m_shell.fileIcon(entries[i].path));
     }
 }
 
@@ -63,27 +60,23 @@ void Form5::Label1_MouseMove(int index, int, int, int, int) {
 
 void Form5::Label1_MouseUp(int index, int button, int, int, int) {
     if (button != mouse::right || index == cancelRow) {
-        if (m_program.form6().isVisible())
+        if (m_commands.isRegistrationShown())
             return;
         if (index == cancelRow) {
             hide();
             return;
         }
         // Read again rather than trusted from the showing: the file may have changed since.
-        const QString path = m_program.entries().ReadEntry(EntryStore::pathKey(index));
+        const QString path = m_entries.ReadEntry(index).path;
         if (!path.isEmpty())
-            m_program.shell().execute(path, Shell::workingFolder());
+            m_shell.execute(path, Shell::workingFolder());
         hide();
         return;
     }
-    Form6& dialog = m_program.form6();
-    // Hidden first so that showing it runs its Activate and loads the entry just chosen.
-    dialog.hide();
     clearMarks();
     Label1[index]->setBackColor(colors::blue);
     Label1[index]->setForeColor(colors::white);
-    m_program.SelIndex = index;
-    dialog.show();
+    m_commands.openRegistration(index);
 }
 
 void Form5::clearMarks() {
@@ -98,18 +91,14 @@ bool Form5::isMarked(int index) const {
 }
 
 void Form5::showFrame(bool shown) {
-    Line9[0]->setVisible(shown);
-    Line9[1]->setVisible(shown);
-    Line10->setVisible(shown);
-    Line11->setVisible(shown);
+    for (Line* line : frame())
+        line->setVisible(shown);
 }
 
 void Form5::moveFrame(int index) {
-    const int b = rowPitch * index;
-    Line9[0]->setY(b + 105);
-    Line10->setY(b + 90);
-    Line9[1]->setY(b + 385);
-    Line11->setY(b + 370);
+    const std::array<Line*, 4> lines = frame();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i]->setY(rowPitch * index + hoverFrame[i].rowOffset);
 }
 
 // Controls are created top first: each new one lies under those before it.
@@ -118,12 +107,18 @@ void Form5::createControls() {
         Picture1[i] = new PictureBox(this);
         Picture1[i]->lower();
         Picture1[i]->setBackColor(colors::grey);
-        Picture1[i]->setTwipsGeometry(50, i == 1 ? 405 : 120 + rowPitch * i, 240, 240);
+        const int top = i == 1 ? row1IconTop : entryIcon.top + rowPitch * i;
+        Picture1[i]->setTwipsGeometry(entryIcon.left, top, entryIcon.width, entryIcon.height);
     }
-    Line11 = new Line(this, colors::darkGrey, 50, 370, 1670, 370);
-    Line10 = new Line(this, colors::black, 50, 90, 1670, 90);
-    Line9[1] = new Line(this, colors::black, 50, 390, 1670, 390);
-    Line9[0] = new Line(this, colors::white, 1660, 110, 50, 110);
+    std::array<Line*, 4> lines{};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const FrameLine& f = hoverFrame[i];
+        lines[i] = new Line(this, QColor(bgrToRgb(f.bgr)), f.x1, f.y1, f.x2, f.y2);
+    }
+    Line11 = lines[0];
+    Line10 = lines[1];
+    Line9[1] = lines[2];
+    Line9[0] = lines[3];
     showFrame(false);
     Line8 = new Line(this, colors::darkGrey, 0, 7370, 1800, 7370);
     Line7 = new Line(this, colors::darkGrey, 1670, 0, 1670, 7440);
@@ -139,12 +134,14 @@ void Form5::createRows() {
     const QFont entryFont = fonts::font(fonts::pGothic, 9.75);
     for (int i = EntryStore::slotCount - 1; i >= 0; --i) {
         Label1[i] = new Label(this);
-        Label1[i]->setTwipsGeometry(310, 120 + rowPitch * i, i == 0 ? 1305 : 1335, 240);
+        Label1[i]->setTwipsGeometry(entryTitle.left, entryTitle.top + rowPitch * i,
+                                    i == 0 ? row0TitleWidth : entryTitle.width, entryTitle.height);
         Label1[i]->setLabelFont(entryFont);
         Label1[i]->setForeColor(i == 0 ? colors::black : palette().buttonText().color());
     }
     Label1[cancelRow] = new Label(this);
-    Label1[cancelRow]->setTwipsGeometry(120, 7125, 1545, 240);
+    Label1[cancelRow]->setTwipsGeometry(cancelTitle.left, cancelTitle.top, cancelTitle.width,
+                                        cancelTitle.height);
     Label1[cancelRow]->setCaption(QStringLiteral("Cancel"));
     Label1[cancelRow]->setLabelFont(fonts::font(fonts::pGothic, 12, true));
     Label1[cancelRow]->setForeColor(palette().buttonText().color());

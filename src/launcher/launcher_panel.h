@@ -1,11 +1,13 @@
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "forms/controls.h"
+#include "forms/form.h"
 
 #include <array>
 
-class Program;
+class Commands;
+class EntryStore;
+class Shell;
 
 // The drop-down launcher under the bar: 25 entry rows with icon and title, and a "Cancel"
 // row. Pointing frames a row; releasing a button over it starts the entry, or, with the
@@ -15,9 +17,8 @@ class Form5 : public Form {
 public:
     static constexpr int rows = 26;
     static constexpr int cancelRow = 25;
-    static constexpr int rowPitch = 280;
 
-    explicit Form5(Program& program);
+    Form5(Commands& commands, Shell& shell, EntryStore& entries);
     ~Form5() override;
 
     // Every label back to the plain colours, which also takes the selection mark away.
@@ -56,6 +57,10 @@ private:
     void showFrame(bool shown);
     void moveFrame(int index);
     bool isMarked(int index) const;
+    // The hover frame's lines in the order of the hoverFrame table.
+    std::array<Line*, 4> frame() const { return {Line11, Line10, Line9[1], Line9[0]}; }
 
-    Program& m_program;
+    Commands& m_commands;
+    Shell& m_shell;
+    EntryStore& m_entries;
 };

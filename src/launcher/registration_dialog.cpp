@@ -1,12 +1,11 @@
 #include "launcher/registration_dialog.h"
 
-#include "core/program.h"
+#include "commands/commands.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 #include "launcher/entry_store.h"
-#include "launcher/launcher_panel.h"
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -32,8 +31,9 @@ QFont fitted(QFont font, const QString& text, int room) {
 
 } // namespace
 
-Form6::Form6(Program& program) : m_program(program) {
-    setObjectName(QStringLiteral("Form6"));
+Form6::Form6(Commands& commands, EntryStore& entries, const int& SelIndex)
+    : m_commands(commands), m_entries(entries), SelIndex(SelIndex) {
+    setName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Form6"));
     setTwipsGeometry(1965, 4710, 7170, 1935);
     setBackColor(palette().button().color());
@@ -57,10 +57,10 @@ void Form6::load() {
 
 // Runs at every showing, so what was typed and not saved is dropped for what the file holds.
 void Form6::activate() {
-    EntryStore& entries = m_program.entries();
-    Text1->setText(entries.ReadEntry(EntryStore::titleKey(m_program.SelIndex)));
+    const Entry entry = m_entries.ReadEntry(SelIndex);
+    Text1->setText(entry.title);
     Label5->setVisible(Text1->text().isEmpty());
-    Text2->setText(entries.ReadEntry(EntryStore::pathKey(m_program.SelIndex)));
+    Text2->setText(entry.path);
     Text1->setFocus();
 }
 
@@ -81,31 +81,25 @@ void Form6::Command3_Click() {
         return;
     messageBox(this, QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました"),
                msgbox::information, productName);
-    Form5& panel = m_program.form5();
-    panel.hide();
-    panel.show();
+    m_commands.reloadLauncher();
     hide();
-    panel.clearMarks();
+    m_commands.clearLauncherMarks();
 }
 
 void Form6::closeWithoutSaving() {
-    m_program.form5().clearMarks();
+    m_commands.clearLauncherMarks();
     hide();
 }
 
 // Title and path are saved in one write, so a failure never leaves a new title with the old
 // path, or the reverse.
 bool Form6::saveEntry() {
-    EntryStore& entries = m_program.entries();
-    const int n = m_program.SelIndex;
     QString error;
-    if (entries.WriteEntries(
-            {{EntryStore::titleKey(n), Text1->text()}, {EntryStore::pathKey(n), Text2->text()}},
-            &error))
+    if (m_entries.WriteEntry(SelIndex, {Text1->text(), Text2->text()}, &error))
         return true;
     messageBox(this,
                QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
-                   .arg(Text1->text(), QDir::toNativeSeparators(entries.filePath()), error),
+                   .arg(Text1->text(), QDir::toNativeSeparators(m_entries.filePath()), error),
                msgbox::stop, productName);
     return false;
 }

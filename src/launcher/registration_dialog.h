@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "forms/controls.h"
+#include "forms/dialogs.h"
+#include "forms/form.h"
 
-class Program;
+class Commands;
+class EntryStore;
 class QLineEdit;
 class QPushButton;
 
@@ -13,7 +14,7 @@ class QPushButton;
 class Form6 : public Form {
     Q_OBJECT
 public:
-    explicit Form6(Program& program);
+    Form6(Commands& commands, EntryStore& entries, const int& SelIndex);
     ~Form6() override;
 
     void Command1_Click();
@@ -49,5 +50,8 @@ private:
     void closeWithoutSaving();
     bool saveEntry();
 
-    Program& m_program;
+    Commands& m_commands;
+    EntryStore& m_entries;
+    // The entry the launcher marked, 0..24.
+    const int& SelIndex;
 };

@@ -1,11 +1,11 @@
 #include "panels/help_panel.h"
 
-#include "platform/colors.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "forms/colors.h"
+#include "forms/fonts.h"
+#include "forms/twips.h"
 
-Form2::Form2(Program&) {
-    setObjectName(QStringLiteral("Form2"));
+Form2::Form2() {
+    setName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
     // Its left edge meets the launcher's right edge, just under the bar.
     setTwipsGeometry(2220, 315, 2655, 4695);

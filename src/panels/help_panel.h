@@ -1,19 +1,17 @@
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "forms/controls.h"
+#include "forms/form.h"
 
 #include <QPushButton>
 
 #include <array>
 
-class Program;
-
 // How to register a launcher entry, shown to the right of the launcher just under the bar.
 class Form2 : public Form {
     Q_OBJECT
 public:
-    explicit Form2(Program&);
+    Form2();
 
     QPushButton* Command1;
     Label* Label6;

@@ -1,17 +1,16 @@
 #include "panels/makers_page.h"
 
-#include "core/program.h"
-#include "platform/dialogs.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
-#include "platform/twips.h"
+#include "desktop/shell.h"
+#include "forms/dialogs.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 
 QString makersHomePage() {
     return QStringLiteral(TENMADO_HOME_PAGE);
 }
 
-Form4::Form4(Program& program) : m_program(program) {
-    setObjectName(QStringLiteral("Form4"));
+Form4::Form4(Shell& shell) : m_shell(shell) {
+    setName(QStringLiteral("Form4"));
     setTwipsGeometry(1860, 8760, 7170, 1875);
     setPicture(QPixmap(QStringLiteral(":/art/form4.png")));
     createControls();
@@ -28,7 +27,7 @@ void Form4::load() {
 
 void Form4::Command1_Click() {
     const QString address = makersHomePage();
-    const int result = m_program.shell().execute(address, Shell::workingFolder());
+    const int result = m_shell.execute(address, Shell::workingFolder());
     // With nothing able to open it, the user can still type the address by hand.
     if (result == shell::notFound)
         messageBox(this, address, msgbox::information, QStringLiteral("Tenmado"));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "forms/controls.h"
+#include "forms/form.h"
 
 #include <QPushButton>
 
-class Program;
+class Shell;
 
 // The address the maker's page dialog opens, set when the program is built.
 QString makersHomePage();
@@ -14,7 +14,7 @@ QString makersHomePage();
 class Form4 : public Form {
     Q_OBJECT
 public:
-    explicit Form4(Program& program);
+    explicit Form4(Shell& shell);
 
     QPushButton* Command2;
     QPushButton* Command1;
@@ -31,5 +31,5 @@ private:
     Label* zone(int left, int width);
     void Command1_Click();
 
-    Program& m_program;
+    Shell& m_shell;
 };

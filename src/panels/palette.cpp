@@ -1,9 +1,9 @@
 #include "panels/palette.h"
 
-#include "platform/screen.h"
+#include "forms/screen.h"
 
-Form3::Form3(Program&) {
-    setObjectName(QStringLiteral("Form3"));
+Form3::Form3() {
+    setName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("IME"));
     setTwipsGeometry(0, 0, 1875, 675);
     setPicture(QPixmap(QStringLiteral(":/art/form3.png")));

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/form.h"
-
-class Program;
+#include "forms/form.h"
 
 // A picture of an input-method tool palette in the bottom-right corner of the screen.
 class Form3 : public Form {
     Q_OBJECT
 public:
-    explicit Form3(Program&);
+    Form3();
 
 protected:
     void load() override;

@@ -180,6 +180,10 @@ class Window:
         return (self.x, self.y, self.width, self.height)
 
     @property
+    def size(self):
+        return (self.width, self.height)
+
+    @property
     def centre(self):
         return (self.x + self.width // 2, self.y + self.height // 2)
 
@@ -420,6 +424,11 @@ class Desktop:
         except (KeyError, ValueError):
             return None
 
+    def window_role(self, wid):
+        out = self.run(["xprop", "-id", wid, "WM_WINDOW_ROLE"])
+        m = re.search(r'WM_WINDOW_ROLE\(STRING\) = "(.*)"', out)
+        return m[1] if m else None
+
     def window_type(self, wid):
         out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"])
         m = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
@@ -575,11 +584,14 @@ class Tenmado:
         self.bar_time = time.monotonic() - self.started
         return bar
 
-    def window_sized(self, width, height):
-        """The program's viewable window of that size, or None."""
-        for w in self.windows():
-            if (w.width, w.height) == (width, height):
-                return w
+    def form(self, name):
+        """The program's viewable window of that name ("Form5"), told by its X window role;
+        else None."""
+        for wid in self.desktop.search("--onlyvisible", "--pid", self.pid):
+            if self.desktop.window_role(wid) == name:
+                w = self.desktop.window(wid)
+                if w is not None:
+                    return w
         return None
 
     def tray_icon(self):

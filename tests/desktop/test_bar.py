@@ -173,21 +173,24 @@ class Bar(DesktopTestCase):
         self.desktop.mousemove(226, 8)  # "ヘルプ", whose highlight then takes the click
         self.desktop.wait_for_shot(lambda s: "help" in lit_titles(s), message="its highlight")
         self.desktop.click(1)
-        panel = wait_until(lambda: program.window_sized(*HELP_PANEL), message="the help panel")
+        panel = wait_until(lambda: program.form("Form2"), message="the help panel")
+        self.assertEqual(panel.size, HELP_PANEL)
         self.assertEqual((panel.x, panel.y), (148, 21))
         self.screenshot("panel-help")
 
         self.click_at(184, 8)  # "特別"
-        page = wait_until(lambda: program.window_sized(*MAKERS_PAGE), message="the maker's page")
+        page = wait_until(lambda: program.form("Form4"), message="the maker's page")
+        self.assertEqual(page.size, MAKERS_PAGE)
         self.assertAlmostEqual(page.x, (width - MAKERS_PAGE[0]) // 2, delta=1)
         self.assertAlmostEqual(page.y, (height - MAKERS_PAGE[1]) // 2, delta=1)
-        wait_until(lambda: not program.window_sized(*HELP_PANEL), message="the help to close")
+        wait_until(lambda: not program.form("Form2"), message="the help to close")
         self.screenshot("panel-makers-page")
 
         # The clock's zone lies above the icons' zone and over most of the pencil, so the
         # balloon is the place that reaches the icons' zone.
         self.click_at(width - 50, 8)
-        palette = wait_until(lambda: program.window_sized(*PALETTE), message="the palette")
+        palette = wait_until(lambda: program.form("Form3"), message="the palette")
+        self.assertEqual(palette.size, PALETTE)
         self.assertEqual((palette.x, palette.y), (width - PALETTE[0], height - PALETTE[1]))
         self.screenshot("panel-palette")
 

@@ -59,14 +59,20 @@ class Launcher(DesktopTestCase):
         return found
 
     def panel(self):
-        return self.program.window_sized(*PANEL_SIZE)
+        panel = self.program.form("Form5")
+        if panel is not None:
+            self.assertEqual(panel.size, PANEL_SIZE)
+        return panel
 
     def active_window(self):
         out = self.desktop.run(["xdotool", "getactivewindow"]).strip()
         return hex(int(out)) if out.isdigit() else None
 
     def dialog(self):
-        return self.program.window_sized(*DIALOG_SIZE)
+        dialog = self.program.form("Form6")
+        if dialog is not None:
+            self.assertEqual(dialog.size, DIALOG_SIZE)
+        return dialog
 
     def open_launcher(self):
         """Through the tray icon's menu, as a user would without the bar."""

@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "profile/codepage.h"
 
 #include <QTest>
 

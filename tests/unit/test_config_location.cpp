@@ -1,5 +1,5 @@
-#include "platform/config_location.h"
-#include "platform/profile_file.h"
+#include "launcher/config_location.h"
+#include "profile/profile_file.h"
 #include "support/other_user.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "launcher/entry_store.h"
-#include "platform/codepage.h"
+#include "profile/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/profile_file.h"
+#include "profile/profile_file.h"
 #include "profile/file_replace.h"
 
 #include <QDir>

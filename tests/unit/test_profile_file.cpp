@@ -1,5 +1,5 @@
-#include "platform/codepage.h"
-#include "platform/profile_file.h"
+#include "profile/codepage.h"
+#include "profile/profile_file.h"
 #include "support/other_user.h"
 
 #include <QDir>

@@ -1,5 +1,4 @@
 #include "core/resident_window.h"
-#include "platform/twips.h"
 
 #include <QTest>
 
@@ -8,8 +7,6 @@ class TrayMessageTest : public QObject {
 private slots:
     void decoding_data();
     void decoding();
-    void twipsRounding_data();
-    void twipsRounding();
 };
 
 void TrayMessageTest::decoding_data() {
@@ -31,24 +28,6 @@ void TrayMessageTest::decoding() {
     QFETCH(double, perPixel);
     QFETCH(int, message);
     QCOMPARE(trayMessageNumber(x, perPixel), message);
-}
-
-void TrayMessageTest::twipsRounding_data() {
-    QTest::addColumn<int>("twips");
-    QTest::addColumn<int>("pixels");
-    const int cases[][2] = {{0, 0},     {7, 0},    {8, 1},       {15, 1},     {20, 1},
-                            {22, 1},    {23, 2},   {255, 17},    {315, 21},   {345, 23},
-                            {1305, 87}, {610, 41}, {2005, 134},  {3050, 203}, {-15, -1},
-                            {-7, 0},    {-8, -1},  {-2000, -133}};
-    for (const auto& c : cases)
-        QTest::addRow("%d", c[0]) << c[0] << c[1];
-}
-
-void TrayMessageTest::twipsRounding() {
-    QFETCH(int, twips);
-    QFETCH(int, pixels);
-    QCOMPARE(twips::toPixels(twips), pixels);
-    QCOMPARE(twips::toPixels(twips::fromPixels(pixels)), pixels);
 }
 
 QTEST_APPLESS_MAIN(TrayMessageTest)

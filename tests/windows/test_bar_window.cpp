@@ -1,7 +1,7 @@
+#include "app/program.h"
 #include "bar/bar_window.h"
-#include "core/program.h"
 #include "fake_shell.h"
-#include "platform/colors.h"
+#include "forms/colors.h"
 
 #include <QTemporaryDir>
 #include <QTest>

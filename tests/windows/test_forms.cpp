@@ -1,6 +1,6 @@
-#include "platform/colors.h"
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "forms/colors.h"
+#include "forms/controls.h"
+#include "forms/form.h"
 
 #include <QDialog>
 #include <QFontInfo>

@@ -1,11 +1,11 @@
-#include "core/program.h"
+#include "app/program.h"
 #include "fake_shell.h"
+#include "forms/colors.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
 #include "launcher/registration_dialog.h"
 #include "modal_watcher.h"
-#include "platform/codepage.h"
-#include "platform/colors.h"
+#include "profile/codepage.h"
 
 #include <QDir>
 #include <QFile>

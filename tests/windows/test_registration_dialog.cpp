@@ -1,13 +1,13 @@
-#include "core/program.h"
+#include "app/program.h"
 #include "fake_shell.h"
+#include "forms/colors.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
 #include "launcher/registration_dialog.h"
 #include "modal_watcher.h"
-#include "platform/codepage.h"
-#include "platform/colors.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
+#include "profile/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "app/program.h"
 #include "bar/bar_window.h"
-#include "core/program.h"
 #include "fake_shell.h"
 #include "launcher/launcher_panel.h"
 #include "panels/palette.h"

@@ -1,12 +1,12 @@
-#include "core/program.h"
+#include "app/program.h"
 #include "fake_shell.h"
+#include "forms/colors.h"
+#include "forms/screen.h"
+#include "forms/twips.h"
 #include "modal_watcher.h"
 #include "panels/help_panel.h"
 #include "panels/makers_page.h"
 #include "panels/palette.h"
-#include "platform/colors.h"
-#include "platform/screen.h"
-#include "platform/twips.h"
 #include "pointer.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
+#include "app/program.h"
 #include "bar/bar_window.h"
-#include "core/program.h"
 #include "core/resident_window.h"
+#include "desktop/tray_icon.h"
 #include "fake_shell.h"
 #include "launcher/launcher_panel.h"
 #include "modal_watcher.h"
 #include "panels/help_panel.h"
 #include "panels/makers_page.h"
 #include "panels/palette.h"
-#include "platform/tray_icon.h"
 #include "pointer.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/shell.h"
+#include "desktop/shell.h"
 
 #include <QHash>
 #include <QList>

@@ -1,0 +1,18 @@
+# Fails when a file of src/ outside desktop/ includes a GIO, GLib, xcb or X11 header: those
+# belong to the desktop's services alone. Run by the build with -DSOURCES=<src folder>.
+file(GLOB_RECURSE files ${SOURCES}/*.cpp ${SOURCES}/*.h)
+set(offending "")
+foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative ${SOURCES} ${file})
+    if(relative MATCHES "^desktop/")
+        continue()
+    endif()
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](gio|glib|gobject|xcb|X11)[/.-]")
+    if(lines)
+        list(APPEND offending "${relative}: ${lines}")
+    endif()
+endforeach()
+if(offending)
+    list(JOIN offending "\n  " report)
+    message(FATAL_ERROR "Only desktop/ may include GIO, xcb or X11:\n  ${report}")
+endif()

@@ -1,0 +1,160 @@
+#include "app/program.h"
+
+#include "bar/bar_window.h"
+#include "core/resident_window.h"
+#include "desktop/shell.h"
+#include "forms/twips.h"
+#include "launcher/entry_store.h"
+#include "launcher/launcher_panel.h"
+#include "launcher/registration_dialog.h"
+#include "panels/help_panel.h"
+#include "panels/makers_page.h"
+#include "panels/palette.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+template <class F, class... Services> F& lazy(std::unique_ptr<F>& slot, Services&... services) {
+    if (!slot)
+        slot = std::make_unique<F>(services...);
+    return *slot;
+}
+
+// Hiding a window that was never made has nothing to do, and must not make it.
+template <class F> void hideIfMade(const std::unique_ptr<F>& slot) {
+    if (slot)
+        slot->hide();
+}
+
+} // namespace
+
+Program::Program(Shell& shell, const QString& programFolder)
+    : m_shell(shell), m_entries(std::make_unique<EntryStore>(EntryStore::beside(programFolder))),
+      m_end([] { QCoreApplication::exit(0); }) {}
+
+// The forms go first: their destructors may still reach the entry store.
+Program::~Program() {
+    m_form6.reset();
+    m_form5.reset();
+    m_form4.reset();
+    m_form3.reset();
+    m_form2.reset();
+    m_form1.reset();
+    m_form7.reset();
+}
+
+Form1& Program::form1() {
+    return lazy(m_form1, static_cast<Commands&>(*this), m_shell);
+}
+Form2& Program::form2() {
+    return lazy(m_form2);
+}
+Form3& Program::form3() {
+    return lazy(m_form3);
+}
+Form4& Program::form4() {
+    return lazy(m_form4, m_shell);
+}
+Form5& Program::form5() {
+    return lazy(m_form5, static_cast<Commands&>(*this), m_shell, *m_entries);
+}
+Form6& Program::form6() {
+    return lazy(m_form6, static_cast<Commands&>(*this), *m_entries, std::as_const(SelIndex));
+}
+Form7& Program::form7() {
+    return lazy(m_form7, static_cast<Commands&>(*this), TrayHwnd);
+}
+
+void Program::start() {
+    form7().loadOnce();
+}
+
+void Program::showBar() {
+    form1().show();
+}
+
+void Program::toggleLauncher() {
+    form5().toggle();
+}
+
+void Program::showLauncher() {
+    form5().show();
+}
+
+void Program::hideLauncher() {
+    hideIfMade(m_form5);
+}
+
+void Program::reloadLauncher() {
+    form5().hide();
+    form5().show();
+}
+
+void Program::clearLauncherMarks() {
+    if (m_form5)
+        m_form5->clearMarks();
+}
+
+void Program::openRegistration(int slot) {
+    hideIfMade(m_form6);
+    SelIndex = slot;
+    form6().show();
+}
+
+bool Program::isRegistrationShown() const {
+    return m_form6 && m_form6->isVisible();
+}
+
+void Program::showHelpWithLauncher() {
+    form2().show();
+    form5().show();
+    hideIfMade(m_form4);
+}
+
+void Program::showMakersPage() {
+    form4().show();
+    hideIfMade(m_form2);
+    hideLauncher();
+}
+
+void Program::showMakersPageKeepingHelp() {
+    form4().show();
+    hideLauncher();
+}
+
+void Program::showPalette() {
+    hideLauncher();
+    form3().show();
+}
+
+void Program::togglePalette() {
+    hideLauncher();
+    form3().toggle();
+}
+
+void Program::toggleEyes() {
+    form1().toggleEyes();
+    hideIfMade(m_form2);
+    hideLauncher();
+}
+
+bool Program::eyesShown() const {
+    return m_form1 && m_form1->eyesShown();
+}
+
+void Program::setBarTopmost(bool topmost) {
+    Form1& bar = form1();
+    // The bar keeps its place and size; only its z-order class changes.
+    const auto px = [](int t) { return int(std::lrint(t / double(twips::perPixel))); };
+    const QRect geometry(0, px(bar.topTwips()), px(bar.widthTwips()), px(bar.heightTwips()));
+    m_shell.setWindowPos(&bar, topmost, geometry);
+}
+
+void Program::TrayEnd() {
+    if (m_form7)
+        m_form7->removeTrayIcon(TrayHwnd);
+    m_end();
+}

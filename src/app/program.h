@@ -1,0 +1,80 @@
+#pragma once
+
+#include "commands/commands.h"
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Shell;
+class EntryStore;
+class Form1;
+class Form2;
+class Form3;
+class Form4;
+class Form5;
+class Form6;
+class Form7;
+
+// Owns the seven windows, creating each on first use, and the variables they share; carries
+// out the commands the windows give one another.
+class Program : public QObject, public Commands {
+    Q_OBJECT
+public:
+    Program(Shell& shell, const QString& programFolder);
+    ~Program() override;
+
+    // Loads the resident window, which adds the tray icon and shows the bar.
+    void start();
+    // What TrayEnd does last; tests replace it to keep their process.
+    void setEndHandler(std::function<void()> end) { m_end = std::move(end); }
+
+    void showBar() override;
+    void toggleLauncher() override;
+    void showLauncher() override;
+    void hideLauncher() override;
+    void reloadLauncher() override;
+    void clearLauncherMarks() override;
+    void openRegistration(int slot) override;
+    bool isRegistrationShown() const override;
+    void showHelpWithLauncher() override;
+    void showMakersPage() override;
+    void showMakersPageKeepingHelp() override;
+    void showPalette() override;
+    void togglePalette() override;
+    void toggleEyes() override;
+    bool eyesShown() const override;
+    void setBarTopmost(bool topmost) override;
+    void TrayEnd() override;
+
+    Shell& shell() { return m_shell; }
+    EntryStore& entries() { return *m_entries; }
+
+    Form1& form1();
+    Form2& form2();
+    Form3& form3();
+    Form4& form4();
+    Form5& form5();
+    Form6& form6();
+    Form7& form7();
+
+    // The tray icon's owner window, stored by Form7's Load.
+    WId TrayHwnd = 0;
+    // The launcher entry being registered, 0..24.
+    int SelIndex = 0;
+
+private:
+    Shell& m_shell;
+    std::unique_ptr<EntryStore> m_entries;
+    std::function<void()> m_end;
+    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<Form2> m_form2;
+    std::unique_ptr<Form3> m_form3;
+    std::unique_ptr<Form4> m_form4;
+    std::unique_ptr<Form5> m_form5;
+    std::unique_ptr<Form6> m_form6;
+    std::unique_ptr<Form7> m_form7;
+};

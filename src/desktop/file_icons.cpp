@@ -1,0 +1,180 @@
+#include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
+
+#include <gio/gdesktopappinfo.h>
+
+#include "desktop/file_icons.h"
+
+#include "desktop/shell.h"
+#include "desktop/shell_target.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+
+constexpr int side = 16;
+// A desktop entry is a few kilobytes; anything far larger is not one worth reading whole.
+constexpr qint64 largestEntry = 1 << 20;
+
+qreal pixelRatio() {
+    return qApp ? qApp->devicePixelRatio() : 1.0;
+}
+
+// Scaled to fit, smoothly, and centred, so pictures of any shape keep their proportions.
+QPixmap onSquare(const QImage& picture) {
+    if (picture.isNull())
+        return {};
+    const qreal ratio = pixelRatio();
+    const int pixels = qRound(side * ratio);
+    // Scaled in full colour: Qt scales a 1-bit picture into a black and white pattern.
+    const QImage fitted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((pixels - fitted.width()) / 2, (pixels - fitted.height()) / 2, fitted);
+    painter.end();
+    square.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(square);
+}
+
+QPixmap onSquare(const QIcon& icon) {
+    if (icon.isNull())
+        return {};
+    return onSquare(icon.pixmap(QSize(side, side), pixelRatio()).toImage());
+}
+
+// Of the pictures in an icon file, the smallest that is not smaller than the square.
+QImage bestPicture(QImageReader& reader) {
+    const int wanted = qRound(side * pixelRatio());
+    QImage best;
+    for (int i = 0; i < qMax(1, reader.imageCount()); ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QImage picture = reader.read();
+        if (picture.isNull())
+            continue;
+        const bool bestTooSmall = best.isNull() || best.width() < wanted;
+        if (bestTooSmall ? picture.width() > best.width()
+                         : picture.width() >= wanted && picture.width() < best.width())
+            best = picture;
+    }
+    return best;
+}
+
+QPixmap pictureIcon(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Only icon files hold one picture per size; an animation's frames are not worth reading.
+    if (reader.format() == "ico" && reader.imageCount() > 1)
+        return onSquare(bestPicture(reader));
+    // Vector pictures and large photos are decoded straight at the size they are shown at.
+    // Palette pictures are not: decoded scaled, a one-colour palette comes out as the same
+    // pattern, and they are small to decode whole anyway.
+    const QSize full = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const bool palette = format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+                         format == QImage::Format_Indexed8;
+    if (full.isValid() && !palette && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const int pixels = qRound(side * pixelRatio());
+        reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatio));
+    }
+    return onSquare(reader.read());
+}
+
+// An entry's Icon: an absolute path to a picture, or a name in the icon theme. Entries often
+// give the name with a file extension, which theme lookups do not expect.
+QPixmap namedIcon(QString name) {
+    if (QDir::isAbsolutePath(name))
+        return QFileInfo(name).isFile() ? pictureIcon(name) : QPixmap();
+    for (const char* extension : {".png", ".svg", ".xpm"}) {
+        if (name.endsWith(QLatin1String(extension)))
+            name.chop(4);
+    }
+    return name.isEmpty() ? QPixmap() : onSquare(QIcon::fromTheme(name));
+}
+
+QPixmap entryIcon(const QString& path) {
+    if (QFileInfo(path).size() > largestEntry)
+        return {};
+    GKeyFile* keys = g_key_file_new();
+    gchar* icon = nullptr;
+    if (g_key_file_load_from_file(keys, QFile::encodeName(path).constData(), G_KEY_FILE_NONE,
+                                  nullptr))
+        icon = g_key_file_get_locale_string(keys, G_KEY_FILE_DESKTOP_GROUP,
+                                            G_KEY_FILE_DESKTOP_KEY_ICON, nullptr, nullptr);
+    g_key_file_free(keys);
+    const QString name = QString::fromUtf8(icon).trimmed();
+    g_free(icon);
+    return namedIcon(name);
+}
+
+QString canonical(const char* program) {
+    gchar* found = program && *program ? g_find_program_in_path(program) : nullptr;
+    const QString path =
+        found ? QFileInfo(QFile::decodeName(found)).canonicalFilePath() : QString();
+    g_free(found);
+    return path;
+}
+
+// The installed desktop entry whose Exec starts `program`. GIO's own search index already holds
+// the base name of every entry's program, so only the few entries it names are read.
+QString installedEntryFor(const QString& program) {
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    gchar*** groups = g_desktop_app_info_search(QFileInfo(program).fileName().toUtf8().constData());
+    QString entryPath;
+    for (gchar*** group = groups; group && *group; ++group) {
+        for (gchar** id = *group; *id && entryPath.isEmpty(); ++id) {
+            GDesktopAppInfo* entry = g_desktop_app_info_new(*id);
+            if (!entry)
+                continue;
+            if (canonical(g_app_info_get_executable(G_APP_INFO(entry))) == wanted)
+                entryPath = QFile::decodeName(g_desktop_app_info_get_filename(entry));
+            g_object_unref(entry);
+        }
+        g_strfreev(*group);
+    }
+    g_free(groups);
+    return entryPath;
+}
+
+// Without an icon theme (a bare window manager) the style's picture stands in, so a program
+// always shows some icon.
+QPixmap programIcon(const QString& path) {
+    const QString entry = installedEntryFor(path);
+    if (!entry.isEmpty()) {
+        const QPixmap icon = entryIcon(entry);
+        if (!icon.isNull())
+            return icon;
+    }
+    return onSquare(QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                     QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)));
+}
+
+} // namespace
+
+namespace shell {
+
+QPixmap fileIcon16(const QString& path) {
+    const ShellTarget target = findTarget(path, Shell::workingFolder());
+    switch (target.kind) {
+    case ShellTarget::Kind::desktopEntry:
+        return entryIcon(target.location);
+    case ShellTarget::Kind::program:
+        return programIcon(target.location);
+    case ShellTarget::Kind::document:
+        if (target.contentType.startsWith(QLatin1String("image/")))
+            return pictureIcon(target.location);
+        return {};
+    default:
+        return {};
+    }
+}
+
+} // namespace shell

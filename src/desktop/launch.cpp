@@ -1,0 +1,217 @@
+#include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
+
+#include <gio/gdesktopappinfo.h>
+
+#include "desktop/launch.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+int codeForSpawnError(int code) {
+    switch (code) {
+    case G_SPAWN_ERROR_NOENT:
+    case G_SPAWN_ERROR_NOTDIR:
+    case G_SPAWN_ERROR_NAMETOOLONG:
+    case G_SPAWN_ERROR_LOOP:
+        return shell::notFound;
+    case G_SPAWN_ERROR_CHDIR:
+        return shell::pathNotFound;
+    case G_SPAWN_ERROR_ACCES:
+    case G_SPAWN_ERROR_PERM:
+    case G_SPAWN_ERROR_TXTBUSY:
+        return shell::accessDenied;
+    case G_SPAWN_ERROR_NOMEM:
+    case G_SPAWN_ERROR_FORK:
+    case G_SPAWN_ERROR_NFILE:
+    case G_SPAWN_ERROR_MFILE:
+        return shell::outOfMemory;
+    case G_SPAWN_ERROR_NOEXEC:
+    case G_SPAWN_ERROR_LIBBAD:
+    case G_SPAWN_ERROR_ISDIR:
+    case G_SPAWN_ERROR_INVAL:
+        return shell::badFormat;
+    default:
+        return shell::openFailed;
+    }
+}
+
+// Takes the error.
+int codeFor(GError* error) {
+    int code = shell::openFailed;
+    if (error->domain == G_SPAWN_ERROR)
+        code = codeForSpawnError(error->code);
+    else if (error->domain == G_SHELL_ERROR || error->domain == G_KEY_FILE_ERROR)
+        code = shell::badFormat;
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+             g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+        code = shell::notFound;
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
+        code = shell::accessDenied;
+    g_error_free(error);
+    return code;
+}
+
+// Runs in the started program's process between fork and exec, where only async-signal-safe
+// calls are allowed. GIO has no working-folder parameter; this is where one fits.
+void enterFolder(gpointer folder) {
+    if (chdir(static_cast<const char*>(folder)) != 0) {
+        // The folder was checked just before; if it vanished since, the inherited one will do.
+    }
+}
+
+bool namesOwnFolder(GDesktopAppInfo* entry) {
+    gchar* path = g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH);
+    const bool named = path && *path;
+    g_free(path);
+    return named;
+}
+
+// `uri` may be empty: a desktop entry started on its own.
+int launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
+    GList* uris =
+        uri.isEmpty() ? nullptr : g_list_append(nullptr, const_cast<char*>(uri.constData()));
+    GAppLaunchContext* context = g_app_launch_context_new();
+    QByteArray dir = QFile::encodeName(folder);
+    GError* error = nullptr;
+    gboolean started;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        auto* entry = G_DESKTOP_APP_INFO(app);
+        const bool inFolder = !folder.isEmpty() && !namesOwnFolder(entry);
+        if (inFolder)
+            g_app_launch_context_setenv(context, "PWD", dir.constData());
+        // No G_SPAWN_DO_NOT_REAP_CHILD: GLib then starts the program as a grandchild, which
+        // init adopts and reaps.
+        started = g_desktop_app_info_launch_uris_as_manager(
+            entry, uris, context, G_SPAWN_SEARCH_PATH, inFolder ? enterFolder : nullptr, dir.data(),
+            nullptr, nullptr, &error);
+    } else {
+        started = g_app_info_launch_uris(app, uris, context, &error);
+    }
+    g_object_unref(context);
+    g_list_free(uris);
+    return started ? shell::succeeded : codeFor(error);
+}
+
+int spawnProgram(const QString& path, const QString& folder) {
+    QByteArray file = QFile::encodeName(path);
+    const QByteArray dir = QFile::encodeName(folder);
+    char* argv[] = {file.data(), nullptr};
+    gchar** environment = g_get_environ();
+    if (!folder.isEmpty())
+        environment = g_environ_setenv(environment, "PWD", dir.constData(), TRUE);
+    GError* error = nullptr;
+    // No G_SPAWN_DO_NOT_REAP_CHILD: GLib double-forks and reaps the intermediate child itself,
+    // so nothing waits on the program and it never becomes a zombie of ours.
+    const gboolean started =
+        g_spawn_async(folder.isEmpty() ? nullptr : dir.constData(), argv, environment,
+                      G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+    g_strfreev(environment);
+    return started ? shell::succeeded : codeFor(error);
+}
+
+int openAddress(const QString& address, const QString& folder) {
+    const QByteArray uri = address.toUtf8();
+    GAppInfo* app = g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
+    if (!app)
+        return shell::notFound;
+    const int result = launch(app, uri, folder);
+    g_object_unref(app);
+    return result;
+}
+
+int openWithHandler(const ShellTarget& target, const QString& folder) {
+    GAppInfo* app = g_app_info_get_default_for_type(target.contentType.toUtf8().constData(), FALSE);
+    if (!app)
+        return shell::notFound;
+    gchar* uri =
+        g_filename_to_uri(QFile::encodeName(target.location).constData(), nullptr, nullptr);
+    const int result = uri ? launch(app, QByteArray(uri), folder) : shell::notFound;
+    g_free(uri);
+    g_object_unref(app);
+    return result;
+}
+
+bool findsProgram(const gchar* name) {
+    gchar* found = name && *name ? g_find_program_in_path(name) : nullptr;
+    const bool installed = found != nullptr;
+    g_free(found);
+    return installed;
+}
+
+// Why GIO would not take the entry as an application: a link to an address or file, which is
+// opened (never run); an application whose program is not installed; or no application at all.
+int openOtherEntry(const QString& path, const QString& folder) {
+    GKeyFile* keys = g_key_file_new();
+    GError* error = nullptr;
+    if (!g_key_file_load_from_file(keys, QFile::encodeName(path).constData(), G_KEY_FILE_NONE,
+                                   &error)) {
+        g_key_file_free(keys);
+        return codeFor(error);
+    }
+    const auto value = [keys](const char* key) {
+        gchar* text = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+        const QString result = QString::fromUtf8(text);
+        g_free(text);
+        return result;
+    };
+    const QString type = value(G_KEY_FILE_DESKTOP_KEY_TYPE);
+    const QString tryExec = value(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    gchar** argv = nullptr;
+    const bool parsed = g_shell_parse_argv(value(G_KEY_FILE_DESKTOP_KEY_EXEC).toUtf8().constData(),
+                                           nullptr, &argv, nullptr);
+    const bool programMissing = (!tryExec.isEmpty() && !findsProgram(tryExec.toUtf8())) ||
+                                (parsed && !findsProgram(argv[0]));
+    g_strfreev(argv);
+    const QString url = value(G_KEY_FILE_DESKTOP_KEY_URL);
+    g_key_file_free(keys);
+
+    if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_LINK) && !url.isEmpty()) {
+        const ShellTarget linked = shell::findTarget(url, folder);
+        if (linked.kind == ShellTarget::Kind::address)
+            return openAddress(linked.location, folder);
+        if (linked.kind == ShellTarget::Kind::missing)
+            return shell::notFound;
+        return openWithHandler(linked, folder);
+    }
+    if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION) && programMissing)
+        return shell::notFound;
+    return shell::badFormat;
+}
+
+int openDesktopEntry(const QString& path, const QString& folder) {
+    GDesktopAppInfo* entry =
+        g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+    if (!entry)
+        return openOtherEntry(path, folder);
+    const int result = launch(G_APP_INFO(entry), {}, folder);
+    g_object_unref(entry);
+    return result;
+}
+
+} // namespace
+
+namespace shell {
+
+int openTarget(const ShellTarget& target, const QString& folder) {
+    switch (target.kind) {
+    case ShellTarget::Kind::missing:
+        return notFound;
+    case ShellTarget::Kind::unreadable:
+        return accessDenied;
+    case ShellTarget::Kind::address:
+        return openAddress(target.location, folder);
+    case ShellTarget::Kind::desktopEntry:
+        return openDesktopEntry(target.location, folder);
+    case ShellTarget::Kind::program:
+        return spawnProgram(target.location, folder);
+    case ShellTarget::Kind::folder:
+    case ShellTarget::Kind::document:
+        return openWithHandler(target, folder);
+    }
+    return openFailed;
+}
+
+} // namespace shell

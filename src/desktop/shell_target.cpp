@@ -1,0 +1,112 @@
+#include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
+
+#include "desktop/shell_target.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+using Kind = ShellTarget::Kind;
+
+QString fromFilename(const char* name) {
+    return QFile::decodeName(QByteArray(name));
+}
+
+// The scheme when `file` reads as an address, nullptr when it reads as a path. A single letter
+// is a drive letter from an entry written elsewhere, never a scheme.
+const char* addressScheme(const QString& file) {
+    if (file.startsWith(QLatin1Char('/')))
+        return nullptr;
+    const char* scheme = g_uri_peek_scheme(file.toUtf8().constData());
+    return scheme && std::strlen(scheme) > 1 ? scheme : nullptr;
+}
+
+QString programOnPath(const QString& name) {
+    gchar* found = g_find_program_in_path(QFile::encodeName(name).constData());
+    QString path = found ? fromFilename(found) : QString();
+    g_free(found);
+    return path;
+}
+
+QString resolvedPath(const QString& file, const QString& folder) {
+    if (QDir::isAbsolutePath(file))
+        return file;
+    const QString inFolder = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(file);
+    if (file.contains(QLatin1Char('/')) || QFileInfo::exists(inFolder))
+        return inFolder;
+    const QString onPath = programOnPath(file);
+    return onPath.isEmpty() ? inFolder : onPath;
+}
+
+Kind kindOfRegularFile(GFileInfo* info, const char* contentType) {
+    if (g_content_type_is_a(contentType, "application/x-desktop"))
+        return Kind::desktopEntry;
+    // An executable bit alone does not make a program: whole disks copied from other systems
+    // mark every photo executable, and those should open in a viewer.
+    const bool mayExecute =
+        g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
+    return mayExecute && g_content_type_can_be_executable(contentType) ? Kind::program
+                                                                       : Kind::document;
+}
+
+ShellTarget inspect(const QString& path) {
+    ShellTarget target{Kind::missing, path, {}};
+    GFile* file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GError* error = nullptr;
+    // GIO sniffs the content of regular files only; FIFOs and devices get an inode/ type
+    // from their mode, so a FIFO is never opened here.
+    GFileInfo* info =
+        g_file_query_info(file,
+                          G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
+                                                         "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
+                          G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    g_object_unref(file);
+    if (!info) {
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
+            target.kind = Kind::unreadable;
+        g_error_free(error);
+        return target;
+    }
+    const char* contentType = g_file_info_get_content_type(info);
+    target.contentType = QString::fromUtf8(contentType ? contentType : "application/octet-stream");
+    const QByteArray type = target.contentType.toUtf8();
+    switch (g_file_info_get_file_type(info)) {
+    case G_FILE_TYPE_DIRECTORY:
+        target.kind = Kind::folder;
+        break;
+    case G_FILE_TYPE_REGULAR:
+        target.kind = kindOfRegularFile(info, type.constData());
+        break;
+    default:
+        target.kind = Kind::document;
+        break;
+    }
+    g_object_unref(info);
+    return target;
+}
+
+} // namespace
+
+namespace shell {
+
+ShellTarget findTarget(const QString& file, const QString& folder) {
+    if (file.isEmpty())
+        return {};
+    const char* scheme = addressScheme(file);
+    if (scheme && std::strcmp(scheme, "file") != 0)
+        return {Kind::address, file, {}};
+    if (!scheme)
+        return inspect(resolvedPath(file, folder));
+    gchar* local = g_filename_from_uri(file.toUtf8().constData(), nullptr, nullptr);
+    if (!local)
+        return {}; // a file: URI on another host
+    const QString path = fromFilename(local);
+    g_free(local);
+    return inspect(path);
+}
+
+} // namespace shell

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+class QSystemTrayIcon;
+
+// The window mouse messages a notification-area icon reports to its owner.
+namespace traymsg {
+inline constexpr int mouseMove = 512;
+inline constexpr int leftButtonDown = 513;
+inline constexpr int leftButtonUp = 514;
+inline constexpr int leftButtonDoubleClick = 515;
+inline constexpr int rightButtonDown = 516;
+inline constexpr int rightButtonUp = 517;
+inline constexpr int rightButtonDoubleClick = 518;
+} // namespace traymsg
+
+// A request about a notification-area icon: the window that owns it and its id name the icon;
+// the flags say whether it reports the mouse and which of the icon and tip are given.
+struct NOTIFYICONDATA {
+    // The size every request states; a request of another size is refused.
+    static constexpr quint32 size = 88;
+
+    quint32 cbSize = size;
+    WId hWnd = 0;
+    quint32 uID = 0;
+    quint32 uFlags = 0;
+    QIcon hIcon;
+    // A field of 64 characters; the spaces that fill it are not part of the tip.
+    QString szTip;
+};
+
+namespace nim {
+inline constexpr int add = 0;
+inline constexpr int remove = 2;
+} // namespace nim
+
+namespace nif {
+inline constexpr quint32 message = 1;
+inline constexpr quint32 icon = 2;
+inline constexpr quint32 tip = 4;
+} // namespace nif
+
+// A notification-area icon whose presses arrive as mouse-message numbers.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Adds the icon `data` describes, or removes the one it names. Returns whether it did.
+    bool notifyIcon(int message, const NOTIFYICONDATA& data);
+    bool isShown() const;
+    QString tip() const;
+
+signals:
+    // Only for an icon added with a callback message.
+    void mouseMessage(int message);
+
+private:
+    QSystemTrayIcon* m_icon;
+    WId m_owner = 0;
+    quint32 m_id = 0;
+    bool m_reportsMouse = false;
+};

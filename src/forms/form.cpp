@@ -1,0 +1,202 @@
+#include "forms/form.h"
+
+#include "forms/screen.h"
+#include "forms/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWindow>
+
+namespace mouse {
+
+int button(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return left;
+    case Qt::RightButton:
+        return right;
+    case Qt::MiddleButton:
+        return middle;
+    default:
+        return 0;
+    }
+}
+
+int buttons(Qt::MouseButtons b) {
+    return (b & Qt::LeftButton ? left : 0) | (b & Qt::RightButton ? right : 0) |
+           (b & Qt::MiddleButton ? middle : 0);
+}
+
+int shift(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+           (m & Qt::AltModifier ? 4 : 0);
+}
+
+namespace {
+QPoint twipsOf(const QMouseEvent* event) {
+    const QPoint px = event->position().toPoint();
+    return QPoint(twips::fromPixels(px.x()), twips::fromPixels(px.y()));
+}
+} // namespace
+
+Event moved(const QMouseEvent* event) {
+    const QPoint t = twipsOf(event);
+    return {buttons(event->buttons()), shift(event->modifiers()), t.x(), t.y()};
+}
+
+Event released(const QMouseEvent* event) {
+    const QPoint t = twipsOf(event);
+    return {button(event->button()), shift(event->modifiers()), t.x(), t.y()};
+}
+
+bool isClick(const QWidget* widget, const QMouseEvent* event) {
+    return event->button() == Qt::LeftButton &&
+           widget->rect().contains(event->position().toPoint());
+}
+
+} // namespace mouse
+
+// Watches which of the application's windows is active. Activation that moves to a form from
+// another form runs that form's Activate; activation coming back from a message box, the
+// file-open dialog or another program does not, so returning from a dialog never wipes what
+// the user typed.
+class ActivationTracker : public QObject {
+public:
+    static ActivationTracker& instance() {
+        static ActivationTracker* tracker = new ActivationTracker(qApp);
+        return *tracker;
+    }
+
+private:
+    explicit ActivationTracker(QObject* parent) : QObject(parent) {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                [this](QWindow* window) { focusMoved(window); });
+    }
+
+    static Form* formOf(QWindow* window) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() == window)
+                return qobject_cast<Form*>(w);
+        }
+        return nullptr;
+    }
+
+    void focusMoved(QWindow* window) {
+        if (!window)
+            return; // another program took the focus; remember who had it
+        QPointer<QWidget> previous = m_last;
+        Form* form = formOf(window);
+        m_last = form ? static_cast<QWidget*>(form) : QApplication::activeWindow();
+        if (!form)
+            return;
+        if (form->m_activatedByShow) {
+            form->m_activatedByShow = false;
+            return;
+        }
+        auto* previousForm = qobject_cast<Form*>(previous.data());
+        if (previousForm && previousForm != form)
+            form->activate();
+    }
+
+    QPointer<QWidget> m_last;
+};
+
+Form::Form(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ActivationTracker::instance();
+}
+
+Form::~Form() = default;
+
+// Window positions count from the primary screen's top-left corner, wherever the desktop
+// puts that screen.
+void Form::setTwipsGeometry(int left, int top, int width, int height) {
+    setGeometry(twips::toPixels(left, top, width, height).translated(screen::origin()));
+}
+
+void Form::moveTwips(int left, int top) {
+    move(QPoint(twips::toPixels(left), twips::toPixels(top)) + screen::origin());
+}
+
+int Form::leftTwips() const {
+    return twips::fromPixels(x() - screen::origin().x());
+}
+int Form::topTwips() const {
+    return twips::fromPixels(y() - screen::origin().y());
+}
+int Form::widthTwips() const {
+    return twips::fromPixels(width());
+}
+int Form::heightTwips() const {
+    return twips::fromPixels(height());
+}
+
+void Form::setName(const QString& name) {
+    setObjectName(name);
+    setWindowRole(name);
+}
+
+void Form::setBackColor(const QColor& color) {
+    m_backColor = color;
+    update();
+}
+
+void Form::setPicture(const QPixmap& picture) {
+    m_picture = picture;
+    update();
+}
+
+void Form::loadOnce() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    load();
+}
+
+void Form::setVisible(bool visible) {
+    const bool wasVisible = isVisible();
+    if (visible)
+        loadOnce();
+    QWidget::setVisible(visible);
+    if (!visible) {
+        m_activatedByShow = false;
+        return;
+    }
+    if (!wasVisible) {
+        m_activatedByShow = true;
+        activate();
+    } else {
+        // Showing a shown window brings it forward; its Activate then runs when activation
+        // moves to it from another of the program's windows.
+        raise();
+    }
+    // Hand the keyboard to a shown window the way a click would; the activation this causes
+    // is the showing's own and does not run Activate a second time.
+    activateWindow();
+}
+
+// The window manager's close (Alt+F4, say) only hides a window: the program's windows live
+// until the program ends.
+void Form::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    closeRequested();
+}
+
+void Form::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_backColor.isValid() ? m_backColor : palette().window().color());
+    if (!m_picture.isNull())
+        p.drawPixmap(0, 0, m_picture);
+}
+
+void Form::mouseMoveEvent(QMouseEvent* event) {
+    mouse::deliverMove(this, event);
+}
+
+void Form::mouseReleaseEvent(QMouseEvent* event) {
+    mouse::deliverRelease(this, event);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QMouseEvent;
+
+// The mouse buttons and shift keys as the windows' handlers receive them.
+namespace mouse {
+inline constexpr int left = 1;
+inline constexpr int right = 2;
+inline constexpr int middle = 4;
+int button(Qt::MouseButton b);
+int buttons(Qt::MouseButtons b);
+int shift(Qt::KeyboardModifiers m);
+
+// A mouse event as the handlers take it: button, shift, and the position in twips.
+struct Event {
+    int button;
+    int shift;
+    int x;
+    int y;
+};
+// For a move the button is every button held; for a release, the button released.
+Event moved(const QMouseEvent* event);
+Event released(const QMouseEvent* event);
+// A left release inside the widget that got the press.
+bool isClick(const QWidget* widget, const QMouseEvent* event);
+
+// Hand an event to the mouseMoved or mouseReleased handlers of a form or control; a left
+// release inside it is a click as well, for those that have one.
+template <class Widget> void deliverMove(Widget* widget, const QMouseEvent* event) {
+    const Event m = moved(event);
+    emit widget->mouseMoved(m.button, m.shift, m.x, m.y);
+}
+template <class Widget> void deliverRelease(Widget* widget, const QMouseEvent* event) {
+    const Event m = released(event);
+    emit widget->mouseReleased(m.button, m.shift, m.x, m.y);
+    if constexpr (requires { widget->clicked(); }) {
+        if (isClick(widget, event))
+            emit widget->clicked();
+    }
+}
+} // namespace mouse
+
+// A top-level window of the program: borderless, without a taskbar button, with a background
+// colour and an optional picture at its top-left corner. Load runs once before the first
+// showing; Activate runs each time the window is shown and each time activation moves to it
+// from another of the program's windows (see ActivationTracker in form.cpp).
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    // The window's name ("Form1"...): its object name and its X window role, which stay the
+    // same whatever the window shows or how large it is.
+    void setName(const QString& name);
+
+    void setTwipsGeometry(int left, int top, int width, int height);
+    void moveTwips(int left, int top);
+    int leftTwips() const;
+    int topTwips() const;
+    int widthTwips() const;
+    int heightTwips() const;
+
+    void setBackColor(const QColor& color);
+    QColor backColor() const { return m_backColor; }
+    void setPicture(const QPixmap& picture);
+
+    void setVisible(bool visible) override;
+
+    // Opposite of the current visibility.
+    void toggle() { setVisible(!isVisible()); }
+
+    // Runs Load if it has not run yet; showing the window does this by itself.
+    void loadOnce();
+
+signals:
+    void mouseMoved(int button, int shift, int x, int y);
+    void mouseReleased(int button, int shift, int x, int y);
+    void clicked();
+
+protected:
+    virtual void load() {}
+    virtual void activate() {}
+    // The window manager asked to close the window; hiding it is what a user expects.
+    virtual void closeRequested() { hide(); }
+
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend class ActivationTracker;
+
+    QColor m_backColor;
+    QPixmap m_picture;
+    bool m_loaded = false;
+    // Set by a showing that already ran Activate, so the activation that follows it does not
+    // run Activate a second time.
+    bool m_activatedByShow = false;
+};

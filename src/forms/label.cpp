@@ -1,0 +1,75 @@
+#include "forms/label.h"
+
+#include <QFontInfo>
+#include <QPainter>
+#include <QTextLayout>
+
+Label::Label(QWidget* form) : Control(form) {}
+
+void Label::setCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    update();
+}
+
+void Label::setForeColor(const QColor& color) {
+    if (color == m_foreColor)
+        return;
+    m_foreColor = color;
+    update();
+}
+
+void Label::setBackColor(const QColor& color) {
+    if (color == m_backColor)
+        return;
+    m_backColor = color;
+    if (!m_transparent)
+        update();
+}
+
+void Label::setTransparent(bool transparent) {
+    m_transparent = transparent;
+    update();
+}
+
+void Label::setLabelFont(const QFont& font) {
+    setFont(font);
+    update();
+}
+
+void Label::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+void Label::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_transparent)
+        p.fillRect(rect(), m_backColor.isValid() ? m_backColor : palette().window().color());
+    if (m_caption.isEmpty())
+        return;
+    p.setPen(m_foreColor.isValid() ? m_foreColor : palette().buttonText().color());
+    // Text wraps within the label's width, one line every em as the labels were laid out
+    // for, which is tighter than the line spacing of the fonts standing in here. Text that
+    // overruns the label by a little is set a little tighter still so that it shows whole;
+    // beyond that, a line that would not fit whole is left out rather than cut, since a cut
+    // line shows as stray marks. The first line is always drawn.
+    QTextLayout layout(m_caption, font());
+    QTextOption option(m_alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        lines << line;
+    }
+    layout.endLayout();
+    const int em = qMax(1, QFontInfo(font()).pixelSize());
+    const int tightest = qMax(1, em * 85 / 100);
+    const int pitch = qBound(tightest, height() / int(lines.size()), em);
+    const qsizetype shown = qMax<qsizetype>(1, qMin(lines.size(), height() / pitch));
+    for (qsizetype i = 0; i < shown; ++i)
+        lines[i].draw(&p, QPointF(0, i * pitch - lines[i].y()));
+}

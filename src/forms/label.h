@@ -1,0 +1,34 @@
+#pragma once
+
+#include "forms/control.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class Label : public Control {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* form);
+
+    void setCaption(const QString& caption);
+    QString caption() const { return m_caption; }
+    void setForeColor(const QColor& color);
+    QColor foreColor() const { return m_foreColor; }
+    // Kept even while the background is transparent: the launcher uses it as a mark.
+    void setBackColor(const QColor& color);
+    QColor backColor() const { return m_backColor; }
+    void setTransparent(bool transparent);
+    void setLabelFont(const QFont& font);
+    void setAlignment(Qt::Alignment alignment);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_caption;
+    QColor m_foreColor;
+    QColor m_backColor;
+    bool m_transparent = false;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+};

@@ -1,0 +1,493 @@
+#include "desktop/desktop_shell.h"
+#include "desktop/launch.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes what it was started with: $0, the argument count, each argument, the working folder.
+const char* const recorder = "#!/bin/sh\n"
+                             "{ printf '%s\\n' \"$0\" \"$#\"; for a in \"$@\"; do printf '%s\\n' "
+                             "\"$a\"; done; pwd -P; } > \"$TENMADO_RECORD.part\"\n"
+                             "mv \"$TENMADO_RECORD.part\" \"$TENMADO_RECORD\"\n";
+
+// Every character a shell would act on, a leading "-" and Japanese. Any shell that saw these
+// names would create the file $TENMADO_PWNED.
+const QString oddFolderName =
+    QStringLiteral("-dir 'single' \"double\" ;touch $TENMADO_PWNED; $(touch $TENMADO_PWNED) "
+                   "`touch $TENMADO_PWNED` back\\slash 窓の外");
+const QString oddProgramName = QStringLiteral("-run me 'x' ;$(touch $TENMADO_PWNED) 窓");
+
+void writeFile(const QString& path, const QByteArray& bytes,
+               QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// A path as an Exec key holds it: quoted, with the quoting and key-file escapes.
+QByteArray execQuoted(const QString& path) {
+    QString quoted;
+    for (const QChar c : path) {
+        if (QStringLiteral("\"`$\\").contains(c))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
+    return '"' + quoted.toUtf8() + '"';
+}
+
+// A value as a key file holds it.
+QByteArray keyValue(const QString& text) {
+    return text.toUtf8().replace("\\", "\\\\");
+}
+
+QByteArray entry(const QByteArray& keys) {
+    return "[Desktop Entry]\nType=Application\nName=Tenmado test\n" + keys + '\n';
+}
+
+void writePicture(const QString& path, QSize size, QColor color, const char* format = nullptr) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(color);
+    QVERIFY2(picture.save(path, format), qPrintable(path));
+}
+
+// A flat picture in two colours' room: a 1-bit palette that holds a single colour.
+void writeOneColourPalette(const QString& path, QSize size, QColor color) {
+    QImage picture(size, QImage::Format_Mono);
+    picture.setColorTable({color.rgb()});
+    picture.fill(0);
+    QVERIFY2(picture.save(path, "png"), qPrintable(path));
+}
+
+QString canonical(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool hasChildren() {
+    const QString me = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == me.toLatin1())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Runs on a desktop of its own: private XDG folders whose only applications are ours, the
+// system's MIME database, and a small icon theme, so no user setting counts and every handler
+// is known.
+class TestDesktopShell : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDesktopShell(const QString& root) : m_root(root) {}
+
+private slots:
+    void initTestCase();
+
+    void returnCodes_data();
+    void returnCodes();
+    void startsExactlyWhatIsNamed_data();
+    void startsExactlyWhatIsNamed();
+    void returnsBeforeTheProgramEnds();
+    void leavesNoChildren();
+
+    void icons_data();
+    void icons();
+    void pictureKeepsItsProportions();
+    void programIconWithoutTheme();
+
+    void cursorPos();
+    void setWindowPosKeepsTheWindow();
+    void setWindowPosChangesTheLayerOnX11();
+
+private:
+    QString path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+    QString odd(const QString& name) const { return path(oddFolderName + QLatin1Char('/') + name); }
+    QString oddProgram() const { return odd(oddProgramName); }
+    QString viewer() const { return path(QStringLiteral("bin/tenmado-viewer")); }
+    QStringList launchAndRecord(const QString& file, const QString& folder);
+
+    QString m_root;
+    std::unique_ptr<Shell> m_shell = createDesktopShell();
+    int m_launches = 0;
+};
+
+void TestDesktopShell::initTestCase() {
+    writeFile(viewer(), recorder, executable);
+    writeFile(path(QStringLiteral("bin/tenmado-on-path")), recorder, executable);
+    writeFile(path(QStringLiteral("bin/tenmadotool")), recorder, executable);
+    writeFile(oddProgram(), recorder, executable);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("sysdata"))));
+    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), path(QStringLiteral("sysdata/mime"))));
+
+    writeFile(path(QStringLiteral("data/applications/tenmado-viewer.desktop")),
+              entry("Exec=" + viewer().toUtf8() +
+                    " %u\nMimeType=text/plain;inode/directory;x-scheme-handler/tenmado-test;"));
+    writeFile(path(QStringLiteral("data/applications/tenmado-tool.desktop")),
+              entry("Exec=" + path(QStringLiteral("bin/tenmadotool")).toUtf8() +
+                    "\nIcon=" + path(QStringLiteral("pictures/yellow.png")).toUtf8()));
+    writeFile(path(QStringLiteral("config/mimeapps.list")),
+              "[Default Applications]\ntext/plain=tenmado-viewer.desktop\n"
+              "inode/directory=tenmado-viewer.desktop\n"
+              "x-scheme-handler/tenmado-test=tenmado-viewer.desktop\n");
+
+    const QByteArray oddExec = "Exec=" + execQuoted(oddProgram());
+    writeFile(odd(QStringLiteral("launch.desktop")), entry(oddExec));
+    writeFile(odd(QStringLiteral("own folder.desktop")),
+              entry(oddExec + "\nPath=" + path(QStringLiteral("bin")).toUtf8()));
+    writeFile(odd(QStringLiteral("missing program.desktop")),
+              entry("Exec=/nonexistent/tenmado-nothing"));
+    writeFile(odd(QStringLiteral("broken.desktop")), "no group here\n\x01\x02");
+    writeFile(odd(QStringLiteral("red.desktop")),
+              entry(oddExec + "\nIcon=" + keyValue(odd(QStringLiteral("red.png")))));
+    writeFile(odd(QStringLiteral("green.desktop")), entry(oddExec + "\nIcon=tenmado-green"));
+    writeFile(odd(QStringLiteral("green-ext.desktop")),
+              entry(oddExec + "\nIcon=tenmado-green.png"));
+    writeFile(odd(QStringLiteral("notes 'a' 100% $(touch $TENMADO_PWNED).txt")), "just words\n");
+    writeFile(odd(QStringLiteral("data.bin")), QByteArray("\x00\x01\x02\xff\xfe", 5));
+    QVERIFY(mkfifo(QFile::encodeName(odd(QStringLiteral("fifo"))).constData(), 0600) == 0);
+
+    writePicture(odd(QStringLiteral("red.png")), {32, 32}, Qt::red);
+    writePicture(odd(QStringLiteral("wide.png")), {32, 8}, Qt::red);
+    writePicture(odd(QStringLiteral("blue.ico")), {32, 32}, Qt::blue, "ico");
+    writeOneColourPalette(odd(QStringLiteral("flat blue.png")), {48, 48}, Qt::blue);
+    writeOneColourPalette(odd(QStringLiteral("small flat blue.png")), {16, 16}, Qt::blue);
+    writePicture(odd(QStringLiteral("red.jpg")), {40, 40}, Qt::red, "jpeg");
+    writePicture(odd(QStringLiteral("executable red.png")), {20, 20}, Qt::red);
+    QVERIFY(QFile::setPermissions(odd(QStringLiteral("executable red.png")), executable));
+    writeFile(odd(QStringLiteral("green.svg")),
+              "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+              "<rect width='64' height='64' fill='#00ff00'/></svg>");
+    writePicture(path(QStringLiteral("pictures/yellow.png")), {16, 16}, Qt::yellow);
+
+    writeFile(path(QStringLiteral("icons/tenmado-test/index.theme")),
+              "[Icon Theme]\nName=tenmado-test\nDirectories=16x16/apps,16x16/mimetypes\n\n"
+              "[16x16/apps]\nSize=16\nType=Fixed\n\n[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+    writePicture(path(QStringLiteral("icons/tenmado-test/16x16/apps/tenmado-green.png")), {16, 16},
+                 Qt::green);
+    writePicture(
+        path(QStringLiteral("icons/tenmado-test/16x16/mimetypes/application-x-executable.png")),
+        {16, 16}, Qt::magenta);
+    QIcon::setThemeSearchPaths({path(QStringLiteral("icons"))});
+    QIcon::setThemeName(QStringLiteral("tenmado-test"));
+}
+
+// The record the started program wrote: $0, the argument count, the arguments, its folder.
+QStringList TestDesktopShell::launchAndRecord(const QString& file, const QString& folder) {
+    const QString record = path(QStringLiteral("records/%1").arg(++m_launches));
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    qputenv("TENMADO_RECORD", QFile::encodeName(record));
+    const int result = m_shell->execute(file, folder);
+    if (result <= 32)
+        return {QStringLiteral("execute returned %1").arg(result)};
+    QFile in(record);
+    if (!QTest::qWaitFor([&] { return in.exists(); }, 5000) || !in.open(QIODevice::ReadOnly))
+        return {QStringLiteral("nothing recorded")};
+    return QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestDesktopShell::returnCodes_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("result");
+    const QString root = QStringLiteral("/");
+    QTest::newRow("empty") << QString() << root << shell::notFound;
+    QTest::newRow("missing path") << path(QStringLiteral("nothing")) << root << shell::notFound;
+    QTest::newRow("missing name") << QStringLiteral("tenmado-nothing") << root << shell::notFound;
+    QTest::newRow("file: URI of a missing file")
+        << QStringLiteral("file:///nonexistent/tenmado") << root << shell::notFound;
+    QTest::newRow("address nothing opens")
+        << QStringLiteral("nosuchscheme-tenmado://x") << root << shell::notFound;
+    QTest::newRow("document nothing opens")
+        << odd(QStringLiteral("data.bin")) << root << shell::notFound;
+    // Opened like any picture, never run: there is no picture viewer here.
+    QTest::newRow("executable picture")
+        << odd(QStringLiteral("executable red.png")) << root << shell::notFound;
+    QTest::newRow("FIFO") << odd(QStringLiteral("fifo")) << root << shell::notFound;
+    QTest::newRow("entry whose program is missing")
+        << odd(QStringLiteral("missing program.desktop")) << root << shell::notFound;
+    QTest::newRow("unreadable entry")
+        << odd(QStringLiteral("broken.desktop")) << root << shell::badFormat;
+    QTest::newRow("missing working folder")
+        << oddProgram() << path(QStringLiteral("no folder")) << shell::pathNotFound;
+}
+
+void TestDesktopShell::returnCodes() {
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(int, result);
+    QCOMPARE(m_shell->execute(file, folder), result);
+}
+
+void TestDesktopShell::startsExactlyWhatIsNamed_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("record");
+    const QString root = QStringLiteral("/");
+    const QString notes = odd(QStringLiteral("notes 'a' 100% $(touch $TENMADO_PWNED).txt"));
+    const QString address = QStringLiteral("tenmado-test://x/a b;$(touch $TENMADO_PWNED)");
+
+    QTest::newRow("program") << oddProgram() << root << QStringList{oddProgram(), "0", root};
+    QTest::newRow("program named inside the folder")
+        << oddProgramName << path(oddFolderName)
+        << QStringList{oddProgram(), "0", canonical(path(oddFolderName))};
+    QTest::newRow("program on PATH") << QStringLiteral("tenmado-on-path") << root
+                                     << QStringList{path("bin/tenmado-on-path"), "0", root};
+    QTest::newRow("desktop entry")
+        << odd(QStringLiteral("launch.desktop")) << root << QStringList{oddProgram(), "0", root};
+    QTest::newRow("desktop entry with its own folder")
+        << odd(QStringLiteral("own folder.desktop")) << root
+        << QStringList{oddProgram(), "0", canonical(path("bin"))};
+    QTest::newRow("document") << notes << root << QStringList{viewer(), "1", notes, root};
+    QTest::newRow("document as file: URI")
+        << QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded) << root
+        << QStringList{viewer(), "1", notes, root};
+    QTest::newRow("folder") << path(oddFolderName) << root
+                            << QStringList{viewer(), "1", path(oddFolderName), root};
+    QTest::newRow("address") << address << root << QStringList{viewer(), "1", address, root};
+}
+
+void TestDesktopShell::startsExactlyWhatIsNamed() {
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, record);
+    QCOMPARE(launchAndRecord(file, folder), record);
+    QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell saw the name");
+}
+
+// The program is still running when execute has returned: nothing waited for it.
+void TestDesktopShell::returnsBeforeTheProgramEnds() {
+    const QString sleeper = path(QStringLiteral("bin/sleeper"));
+    writeFile(sleeper, "#!/bin/sh\necho $$ > \"$TENMADO_RECORD\"\nexec sleep 60\n", executable);
+    const QString record = path(QStringLiteral("records/sleeper"));
+    QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
+    qputenv("TENMADO_RECORD", QFile::encodeName(record));
+    QCOMPARE(m_shell->execute(sleeper, QStringLiteral("/")), shell::succeeded);
+    QFile in(record);
+    QTRY_VERIFY_WITH_TIMEOUT(in.exists() && in.size() > 0, 5000);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const pid_t pid = in.readAll().trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(kill(pid, 0), 0);
+    kill(pid, SIGTERM);
+}
+
+// The programs started above are the children of nobody here, neither running nor zombies.
+void TestDesktopShell::leavesNoChildren() {
+    QVERIFY(!hasChildren());
+}
+
+void TestDesktopShell::icons_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QColor>("color"); // invalid: no icon
+    const QColor none;
+    QTest::newRow("entry naming a picture")
+        << odd(QStringLiteral("red.desktop")) << QColor(Qt::red);
+    QTest::newRow("entry naming a theme icon")
+        << odd(QStringLiteral("green.desktop")) << QColor(Qt::green);
+    QTest::newRow("entry naming a theme icon with an extension")
+        << odd(QStringLiteral("green-ext.desktop")) << QColor(Qt::green);
+    QTest::newRow("entry without icon") << odd(QStringLiteral("launch.desktop")) << none;
+    QTest::newRow("PNG") << odd(QStringLiteral("red.png")) << QColor(Qt::red);
+    QTest::newRow("ICO") << odd(QStringLiteral("blue.ico")) << QColor(Qt::blue);
+    QTest::newRow("one-colour palette PNG")
+        << odd(QStringLiteral("flat blue.png")) << QColor(Qt::blue);
+    QTest::newRow("one-colour palette PNG at 16")
+        << odd(QStringLiteral("small flat blue.png")) << QColor(Qt::blue);
+    QTest::newRow("JPEG") << odd(QStringLiteral("red.jpg")) << QColor(Qt::red);
+    QTest::newRow("SVG") << odd(QStringLiteral("green.svg")) << QColor(Qt::green);
+    QTest::newRow("executable picture")
+        << odd(QStringLiteral("executable red.png")) << QColor(Qt::red);
+    QTest::newRow("program with an installed entry")
+        << path(QStringLiteral("bin/tenmadotool")) << QColor(Qt::yellow);
+    QTest::newRow("program on PATH with an installed entry")
+        << QStringLiteral("tenmadotool") << QColor(Qt::yellow);
+    QTest::newRow("program without entry") << oddProgram() << QColor(Qt::magenta);
+    QTest::newRow("document") << odd(QStringLiteral("notes 'a' 100% $(touch $TENMADO_PWNED).txt"))
+                              << none;
+    QTest::newRow("binary document") << odd(QStringLiteral("data.bin")) << none;
+    QTest::newRow("folder") << path(oddFolderName) << none;
+    QTest::newRow("FIFO") << odd(QStringLiteral("fifo")) << none;
+    QTest::newRow("address") << QStringLiteral("http://example.com/red.png") << none;
+    // The file it names, as when it is opened.
+    QTest::newRow("file: URI") << QUrl::fromLocalFile(odd(QStringLiteral("red.png"))).toString()
+                               << QColor(Qt::red);
+    QTest::newRow("missing") << path(QStringLiteral("nothing.png")) << none;
+    QTest::newRow("empty") << QString() << none;
+}
+
+void TestDesktopShell::icons() {
+    QFETCH(QString, file);
+    QFETCH(QColor, color);
+    const QPixmap icon = m_shell->fileIcon(file);
+    QCOMPARE(icon.isNull(), !color.isValid());
+    if (icon.isNull())
+        return;
+    QCOMPARE(icon.deviceIndependentSize(), QSizeF(16, 16));
+    // Every pixel, so that a picture drawn as a pattern of other colours shows; JPEG may be a
+    // step off.
+    const QImage image = icon.toImage();
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 4 && qAbs(a.green() - b.green()) < 4 &&
+               qAbs(a.blue() - b.blue()) < 4 && a.alpha() == b.alpha();
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor found = image.pixelColor(x, y);
+            if (!near(found, color))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(found.name())));
+        }
+    }
+}
+
+void TestDesktopShell::pictureKeepsItsProportions() {
+    const QImage icon = m_shell->fileIcon(odd(QStringLiteral("wide.png"))).toImage();
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QCOMPARE(icon.pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(icon.pixelColor(8, 1).alpha(), 0);
+    QCOMPARE(icon.pixelColor(8, 14).alpha(), 0);
+}
+
+// A bare machine without an icon theme still shows a program as something.
+void TestDesktopShell::programIconWithoutTheme() {
+    QIcon::setThemeName(QString());
+    const QPixmap icon = m_shell->fileIcon(oddProgram());
+    QIcon::setThemeName(QStringLiteral("tenmado-test"));
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.deviceIndependentSize(), QSizeF(16, 16));
+}
+
+void TestDesktopShell::cursorPos() {
+    QCursor::setPos(12, 34);
+    QCOMPARE(m_shell->cursorPos(), QPoint(12, 34));
+}
+
+void TestDesktopShell::setWindowPosKeepsTheWindow() {
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 200, 21);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const WId id = window.winId();
+    for (const bool topmost : {true, false}) {
+        const QRect geometry(0, topmost ? 30 : 40, topmost ? 300 : 320, 21);
+        m_shell->setWindowPos(&window, topmost, geometry);
+        QCOMPARE(window.geometry(), geometry);
+        QCOMPARE(window.winId(), id);
+        QVERIFY(window.isVisible());
+    }
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+xcb_connection_t* x11() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+bool hasWindowManager() {
+    xcb_connection_t* connection = x11();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    auto* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool found = reply && xcb_get_property_value_length(reply) == 4;
+    free(reply);
+    return found;
+}
+
+bool isAbove(const QWidget& window) {
+    xcb_connection_t* connection = x11();
+    auto* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window.winId()),
+                         internAtom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    bool above = false;
+    if (reply && reply->format == 32) {
+        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const xcb_atom_t wanted = internAtom(connection, "_NET_WM_STATE_ABOVE");
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            above = above || states[i] == wanted;
+    }
+    free(reply);
+    return above;
+}
+
+} // namespace
+
+// Needs a real X server with a window manager; test_desktop_services.py gives it one.
+void TestDesktopShell::setWindowPosChangesTheLayerOnX11() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !hasWindowManager())
+        QSKIP("needs an X server with a window manager");
+    QWidget early(nullptr, Qt::FramelessWindowHint);
+    m_shell->setWindowPos(&early, true, QRect(0, 0, 100, 21));
+    early.show();
+    QTRY_VERIFY(isAbove(early));
+
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const WId id = window.winId();
+    m_shell->setWindowPos(&window, true, QRect(0, 50, 300, 21));
+    QTRY_VERIFY(isAbove(window));
+    m_shell->setWindowPos(&window, false, QRect(0, 50, 300, 21));
+    QTRY_VERIFY(!isAbove(window));
+    QCOMPARE(window.winId(), id);
+    QVERIFY(window.isVisible());
+}
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path());
+    // Before anything reads them: GLib takes these folders once per process.
+    qputenv("XDG_DATA_HOME", base + "/data");
+    qputenv("XDG_DATA_DIRS", base + "/sysdata");
+    qputenv("XDG_CONFIG_HOME", base + "/config");
+    qputenv("XDG_CONFIG_DIRS", base + "/sysconfig");
+    qputenv("PATH", base + "/bin:" + qgetenv("PATH"));
+    qputenv("TENMADO_PWNED", base + "/pwned");
+    QApplication app(argc, argv);
+    TestDesktopShell test(root.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_desktop_shell.moc"
