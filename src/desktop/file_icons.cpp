@@ -33,8 +33,9 @@ QPixmap onSquare(const QImage& picture) {
     const qreal ratio = pixelRatio();
     const int pixels = qRound(side * ratio);
     // Scaled in full colour: Qt scales a 1-bit picture into a black and white pattern.
-    const QImage fitted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                              .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage fitted =
+        picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     QPainter painter(&square);

@@ -67,7 +67,7 @@ void Form5::Label1_MouseUp(int index, int button, int, int, int) {
             return;
         }
         // Read again rather than trusted from the showing: the file may have changed since.
-        const QString path = m_entries.ReadEntry(index).path;
+        const QString path = m_entries.ReadPath(index);
         if (!path.isEmpty())
             m_shell.execute(path, Shell::workingFolder());
         hide();

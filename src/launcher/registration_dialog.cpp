@@ -12,8 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <limits>
-
 namespace {
 
 const QString productName = QStringLiteral("Tenmado");
@@ -57,10 +55,10 @@ void Form6::load() {
 
 // Runs at every showing, so what was typed and not saved is dropped for what the file holds.
 void Form6::activate() {
-    const Entry entry = m_entries.ReadEntry(SelIndex);
-    Text1->setText(entry.title);
+    m_shown = m_entries.ReadEntry(SelIndex);
+    Text1->setText(m_shown.title);
     Label5->setVisible(Text1->text().isEmpty());
-    Text2->setText(entry.path);
+    Text2->setText(m_shown.path);
     Text1->setFocus();
 }
 
@@ -77,10 +75,17 @@ void Form6::Command2_Click() {
 void Form6::Command3_Click() {
     // A failed save keeps the dialog, the mark and what was typed, so nothing is lost and the
     // user can try again once the cause is gone.
+    // The first save of a list that the program's folder holds read-only makes the user's own
+    // copy elsewhere; the user is told where it went.
+    const QString savedTo = m_entries.savePath();
+    const bool moved = savedTo != m_entries.filePath();
     if (!saveEntry())
         return;
-    messageBox(this, QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました"),
-               msgbox::information, productName);
+    QString done = QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました");
+    if (moved)
+        done +=
+            QStringLiteral("\r一覧は次の場所に保存しました: ") + QDir::toNativeSeparators(savedTo);
+    messageBox(this, done, msgbox::information, productName);
     m_commands.reloadLauncher();
     hide();
     m_commands.clearLauncherMarks();
@@ -93,13 +98,18 @@ void Form6::closeWithoutSaving() {
 
 // Title and path are saved in one write, so a failure never leaves a new title with the old
 // path, or the reverse.
+// A value too long for its box shows its start only; left as it was shown, it is left in the
+// file as it is.
 bool Form6::saveEntry() {
+    const Entry entry{Text1->text(), Text2->text(),
+                      m_shown.titleCut && Text1->text() == m_shown.title,
+                      m_shown.pathCut && Text2->text() == m_shown.path};
     QString error;
-    if (m_entries.WriteEntry(SelIndex, {Text1->text(), Text2->text()}, &error))
+    if (m_entries.WriteEntry(SelIndex, entry, &error))
         return true;
     messageBox(this,
                QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
-                   .arg(Text1->text(), QDir::toNativeSeparators(m_entries.filePath()), error),
+                   .arg(Text1->text(), QDir::toNativeSeparators(m_entries.savePath()), error),
                msgbox::stop, productName);
     return false;
 }
@@ -138,7 +148,7 @@ void Form6::createTextBoxes() {
     white.setColor(QPalette::Base, colors::white);
     Text1->setPalette(white);
     for (QLineEdit* text : {Text1, Text2})
-        text->setMaxLength(std::numeric_limits<int>::max());
+        text->setMaxLength(int(EntryStore::shownLength));
 }
 
 // Windowless controls are created top first: each new one lies under those before it.

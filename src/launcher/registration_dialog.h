@@ -3,6 +3,7 @@
 #include "forms/controls.h"
 #include "forms/dialogs.h"
 #include "forms/form.h"
+#include "launcher/entry.h"
 
 class Commands;
 class EntryStore;
@@ -54,4 +55,6 @@ private:
     EntryStore& m_entries;
     // The entry the launcher marked, 0..24.
     const int& SelIndex;
+    // The entry as the last showing read it.
+    Entry m_shown;
 };

@@ -73,8 +73,9 @@ const QByteArray replacementUtf8("\xEF\xBF\xBD");
 
 QString decode(const QByteArray& bytes) {
     thread_local Converter decoder("UTF-8", "CP932");
-    return QString::fromUtf8(
-        decoder.convert(bytes, [](const char*, size_t) { return Skip{1, replacementUtf8}; }));
+    return QString::fromUtf8(decoder.convert(bytes, [](const char*, size_t) {
+        return Skip{1, replacementUtf8};
+    }));
 }
 
 bool isLead(unsigned b) {
@@ -150,8 +151,9 @@ public:
 private:
     void preferEncodersChoice(const QString& chars) {
         Converter encoder("CP932", "UTF-8");
-        const QByteArray encoded = encoder.convert(
-            chars.toUtf8(), [](const char*, size_t) { return Skip{1, QByteArray("?")}; });
+        const QByteArray encoded = encoder.convert(chars.toUtf8(), [](const char*, size_t) {
+            return Skip{1, QByteArray("?")};
+        });
         const QList<QByteArray> pieces = encoded.split('\n');
         for (qsizetype i = 0; i < pieces.size() && 2 * i < chars.size(); ++i) {
             const QByteArray& p = pieces[i];

@@ -68,8 +68,8 @@ public:
         if (!openFolder())
             return false;
         removeLeftovers();
-        return createFile() && writeAll(bytes) && sync() && keepMode() && name() &&
-               closeFile() && renameOver() && syncFolder();
+        return createFile() && writeAll(bytes) && sync() && keepMode() && name() && closeFile() &&
+               renameOver() && syncFolder();
     }
 
 private:

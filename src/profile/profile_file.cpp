@@ -485,13 +485,15 @@ bool writeString(const QString& path, const QString& section, const QString& key
 }
 
 bool writeStrings(const QString& path, const QString& section,
-                  const QList<std::pair<QString, QString>>& keyValues, QString* error) {
+                  const QList<std::pair<QString, QString>>& keyValues, QString* error,
+                  const QString& startFrom) {
     QStringList texts{section};
     for (const auto& [key, value] : keyValues)
         texts << key << value;
     QString why = unsavable(texts);
     QByteArray bytes;
-    if (why.isEmpty() && readForWriting(path, &bytes, &why)) {
+    const QString base = startFrom.isEmpty() || QFileInfo::exists(path) ? path : startFrom;
+    if (why.isEmpty() && readForWriting(base, &bytes, &why)) {
         const QByteArray rawSection = codepage::toCp932(section);
         for (const auto& [key, value] : keyValues)
             bytes = writeValue(bytes, rawSection, codepage::toCp932(key), codepage::toCp932(value));

@@ -44,17 +44,19 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
 
 // Replaces the file in one step (a new file beside it, synced and renamed over it), creating
 // missing folders on the way. A file in a folder that cannot be written is refused rather
-// than written in place, where a crash or a full disk would tear it. Nothing is written when section, key or value holds a character the file's code
-// page cannot hold, or when something other than a regular file is in the file's place. On
-// failure the old file is untouched and *error says why, in a few words for the user that
-// leave out the path.
+// than written in place, where a crash or a full disk would tear it. Nothing is written when
+// section, key or value holds a character the file's code page cannot hold, or when something other
+// than a regular file is in the file's place. On failure the old file is untouched and *error says
+// why, in a few words for the user that leave out the path.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
 
 // writeString for several keys of one section, in one replacement of the file: it ends up
 // with all of them or, on failure, as it was. Its bytes are those that writeString for each
-// key in turn would leave.
+// key in turn would leave. With startFrom given, a path that does not exist yet starts as a
+// copy of that file, every byte of it kept, instead of empty.
 bool writeStrings(const QString& path, const QString& section,
-                  const QList<std::pair<QString, QString>>& keyValues, QString* error = nullptr);
+                  const QList<std::pair<QString, QString>>& keyValues, QString* error = nullptr,
+                  const QString& startFrom = QString());
 
 } // namespace profile

@@ -365,7 +365,8 @@ void TestDesktopShell::icons() {
         for (int x = 0; x < image.width(); ++x) {
             const QColor found = image.pixelColor(x, y);
             if (!near(found, color))
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(found.name())));
+                QFAIL(qPrintable(
+                    QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(found.name())));
         }
     }
 }

@@ -96,9 +96,15 @@ void TestCodepage::jisVariantsInTheirWindowsForms_data() {
     QTest::addColumn<QByteArray>("cp932");
     QTest::addColumn<QString>("readsBack");
     // What a Linux input method types, saved as the character the code page has at that place.
-    QTest::newRow("wave dash") << u"9〜5"_s << bytes("9\x81\x60" "5") << u"9～5"_s;
+    QTest::newRow("wave dash") << u"9〜5"_s
+                               << bytes("9\x81\x60"
+                                        "5")
+                               << u"9～5"_s;
     QTest::newRow("double vertical line") << u"‖"_s << bytes("\x81\x61") << u"∥"_s;
-    QTest::newRow("minus sign") << u"−1"_s << bytes("\x81\x7C" "1") << u"－1"_s;
+    QTest::newRow("minus sign") << u"−1"_s
+                                << bytes("\x81\x7C"
+                                         "1")
+                                << u"－1"_s;
     QTest::newRow("em dash") << u"—"_s << bytes("\x81\x5C") << u"―"_s;
     QTest::newRow("cent and pound") << u"¢£"_s << bytes("\x81\x91\x81\x92") << u"￠￡"_s;
     QTest::newRow("not sign") << u"¬"_s << bytes("\x81\xCA") << u"￢"_s;

@@ -52,13 +52,13 @@ void TestConfigLocation::location_data() {
     QTest::addColumn<bool>("holdsFile");
     QTest::addColumn<bool>("readOnlyFolder");
     QTest::addColumn<bool>("readOnlyFile");
-    QTest::addColumn<bool>("ownCopy"); // in the configuration folder already
+    QTest::addColumn<bool>("ownCopy");  // in the configuration folder already
     QTest::addColumn<QString>("reads"); // "beside" or "own"
     QTest::addColumn<QString>("saves");
     const QString beside = u"beside"_s;
     const QString own = u"own"_s;
-    QTest::newRow("writable folder") << u"prog"_s << false << false << false << false << beside
-                                     << beside;
+    QTest::newRow("writable folder")
+        << u"prog"_s << false << false << false << false << beside << beside;
     QTest::newRow("writable folder holding the file")
         << u"prog"_s << true << false << false << false << beside << beside;
     QTest::newRow("holding the file, with an own copy too")
@@ -68,14 +68,11 @@ void TestConfigLocation::location_data() {
         << u"prog"_s << true << true << false << false << beside << own;
     QTest::newRow("read-only folder holding the file, own copy made")
         << u"prog"_s << true << true << false << true << own << own;
-    QTest::newRow("read-only file") << u"prog"_s << true << false << true << false << beside
-                                    << own;
-    QTest::newRow("read-only folder") << u"prog"_s << false << true << false << false << own
-                                      << own;
-    QTest::newRow("folder that is a file") << u"plain"_s << false << false << false << false
-                                           << own << own;
-    QTest::newRow("missing folder") << u"gone"_s << false << false << false << false << own
-                                    << own;
+    QTest::newRow("read-only file") << u"prog"_s << true << false << true << false << beside << own;
+    QTest::newRow("read-only folder") << u"prog"_s << false << true << false << false << own << own;
+    QTest::newRow("folder that is a file")
+        << u"plain"_s << false << false << false << false << own << own;
+    QTest::newRow("missing folder") << u"gone"_s << false << false << false << false << own << own;
 }
 
 void TestConfigLocation::location() {

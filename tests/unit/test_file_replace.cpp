@@ -1,5 +1,5 @@
-#include "profile/profile_file.h"
 #include "profile/file_replace.h"
+#include "profile/profile_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,8 +128,8 @@ public:
         if (!m_dir.isValid())
             return;
         const QByteArray options = "size=" + size.toLatin1() + ",mode=0755";
-        m_mounted = ::mount("tenmado-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
-                            0, options.constData()) == 0;
+        m_mounted = ::mount("tenmado-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                            options.constData()) == 0;
     }
     ~SmallDisk() {
         if (m_mounted)
@@ -218,35 +218,34 @@ void TestFileReplace::failureAtEachStep_data() {
     const QString failing = u"ディスクの読み書きに失敗しました"_s;
     for (const bool named : {false, true}) {
         const auto row = [named](const char* step) {
-            return &QTest::newRow(
-                qPrintable((named ? u"without unnamed files: "_s : QString()) + QLatin1String(step)));
+            return &QTest::newRow(qPrintable((named ? u"without unnamed files: "_s : QString()) +
+                                             QLatin1String(step)));
         };
         // openat: the folder first, then the new file.
         *row("folder cannot be opened") << named << QByteArray("openat") << 0 << EACCES
                                         << u"書き込みが許可されていません"_s << false;
-        *row("new file on a full disk") << named << QByteArray("openat") << 1 << ENOSPC << full
-                                        << false;
+        *row("new file on a full disk")
+            << named << QByteArray("openat") << 1 << ENOSPC << full << false;
         *row("new file on a read-only disk") << named << QByteArray("openat") << 1 << EROFS
                                              << u"読み取り専用のディスクです"_s << false;
-        *row("write on a full disk") << named << QByteArray("write") << 1 << ENOSPC << full
-                                     << false;
+        *row("write on a full disk")
+            << named << QByteArray("write") << 1 << ENOSPC << full << false;
         *row("write over quota") << named << QByteArray("write") << 0 << EDQUOT
                                  << u"ディスクの使用量の上限に達しています"_s << false;
         *row("write fails") << named << QByteArray("write") << 1 << EIO << failing << false;
-        *row("sync on a full disk") << named << QByteArray("fsync") << 0 << ENOSPC << full
-                                    << false;
+        *row("sync on a full disk") << named << QByteArray("fsync") << 0 << ENOSPC << full << false;
         *row("sync fails") << named << QByteArray("fsync") << 0 << EIO << failing << false;
-        *row("close reports a lost write") << named << QByteArray("close") << 0 << EIO
-                                           << failing << false;
-        *row("rename on a full disk") << named << QByteArray("renameat") << 0 << ENOSPC << full
-                                      << false;
+        *row("close reports a lost write")
+            << named << QByteArray("close") << 0 << EIO << failing << false;
+        *row("rename on a full disk")
+            << named << QByteArray("renameat") << 0 << ENOSPC << full << false;
         *row("rename fails") << named << QByteArray("renameat") << 0 << EIO << failing << false;
         // The folder's own sync comes after the rename: the new file is whole, but the user
         // hears that it may not survive a power cut.
         *row("folder sync fails") << named << QByteArray("fsync") << 1 << EIO << failing << true;
         if (!named) {
-            *row("naming on a full disk") << named << QByteArray("linkat") << 0 << ENOSPC << full
-                                          << false;
+            *row("naming on a full disk")
+                << named << QByteArray("linkat") << 0 << ENOSPC << full << false;
             *row("naming fails") << named << QByteArray("linkat") << 0 << EIO << failing << false;
         }
     }
@@ -274,8 +273,7 @@ void TestFileReplace::failureAtEachStep() {
     QVERIFY2(fault.skip < 0, "the fault was never reached");
     fault = {};
     QCOMPARE(why, reason);
-    const QByteArray newBytes =
-        "[EXE]\r\nTitle0=" + title.toLatin1() + "\r\nEXE_N0=/bin/new\r\n";
+    const QByteArray newBytes = "[EXE]\r\nTitle0=" + title.toLatin1() + "\r\nEXE_N0=/bin/new\r\n";
     QCOMPARE(contents(path), replaced ? newBytes : oldBytes);
     QCOMPARE(everything(dir.path()), QStringList{u"MadoList.ini"_s});
 }
@@ -399,8 +397,7 @@ void TestFileReplace::killedSaveLeavesOldOrNew() {
     // one removes it.
     QVERIFY(save(path, titleOf(0), programOf(0), &why));
     QCOMPARE(everything(dir.path()), QStringList{u"MadoList.ini"_s});
-    qInfo("%d kills, %d saves finished between them, %d leftovers seen", rounds, saves,
-          leftovers);
+    qInfo("%d kills, %d saves finished between them, %d leftovers seen", rounds, saves, leftovers);
 }
 
 int main(int argc, char* argv[]) {

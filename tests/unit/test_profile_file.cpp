@@ -103,8 +103,8 @@ static void readRows() {
     readRow("read: unclosed bracket before any section", b("[EXE\nA=1\n[EXE]\nA=2\n"), "EXE", "A",
             "2");
     // Lines that end in a lone CR, as old editors wrote them.
-    readRow("read: lone CR line ends", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"), "EXE",
-            "EXE_N0", "C:\\x.exe");
+    readRow("read: lone CR line ends", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"), "EXE", "EXE_N0",
+            "C:\\x.exe");
     readRow("read: lone CR ends a value", b("[EXE]\rTitle0=cr\rEXE_N0=C:\\x.exe\r"), "EXE",
             "Title0", "cr");
     readRow("read: lone CR in a CRLF file", b("[EXE]\r\nA=1\rB=2\r\n"), "EXE", "B", "2");
@@ -141,9 +141,8 @@ static void writeRows() {
     writeRow("write: new key after last key, before blank and comment",
              b("[EXE]\r\nA=1\r\n;x\r\n\r\n; next\r\n[Other]\r\n"), "EXE", "B", "2",
              b("[EXE]\r\nA=1\r\nB=2\r\n;x\r\n\r\n; next\r\n[Other]\r\n"));
-    writeRow("write: key without equals gets its value",
-             b("[EXE]\r\n Title1 \r\nEXE_N1=x\r\n"), "EXE", "Title1", "set",
-             b("[EXE]\r\n Title1=set\r\nEXE_N1=x\r\n"));
+    writeRow("write: key without equals gets its value", b("[EXE]\r\n Title1 \r\nEXE_N1=x\r\n"),
+             "EXE", "Title1", "set", b("[EXE]\r\n Title1=set\r\nEXE_N1=x\r\n"));
     writeRow("write: key without equals on the last line", b("[EXE]\nTitle1"), "EXE", "title1",
              "set", b("[EXE]\nTitle1=set"));
     writeRow("write: new key after a key without equals", b("[EXE]\nA\n\n"), "EXE", "B", "2",
@@ -154,8 +153,8 @@ static void writeRows() {
              "Title0", "new", b("[EXE]\rTitle0=new\rEXE_N0=C:\\x.exe\r"));
     writeRow("write: new section in a lone CR file", b("[Other]\rx=1"), "EXE", "A", "1",
              b("[Other]\rx=1\r[EXE]\rA=1\r"));
-    writeRow("write: new key beside an unclosed bracket", b("[EXE]\nA=1\n[Junk\n"), "EXE", "B",
-             "2", b("[EXE]\nA=1\n[Junk\nB=2\n"));
+    writeRow("write: new key beside an unclosed bracket", b("[EXE]\nA=1\n[Junk\n"), "EXE", "B", "2",
+             b("[EXE]\nA=1\n[Junk\nB=2\n"));
     writeRow("write: new key in section without keys", b("[EXE]\n;A=1\n\n[Other]\n"), "EXE", "A",
              "2", b("[EXE]\nA=2\n;A=1\n\n[Other]\n"));
     writeRow("write: new key takes its neighbour's ending", b("[EXE]\r\nA=1\n"), "EXE", "B", "2",

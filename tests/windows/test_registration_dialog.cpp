@@ -12,13 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <sys/mount.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +85,10 @@ private slots:
     void browseRemembersTheLastChoice();
     void saveKeepsTheRestOfTheFile_data();
     void saveKeepsTheRestOfTheFile();
+    void titleFromAnInputMethod();
+    void longValuesShowCutAndSaveWhole_data();
+    void longValuesShowCutAndSaveWhole();
+    void startingListGoesToTheUsersCopy();
 
 private:
     QString filePath() const { return m_program->entries().filePath(); }
@@ -524,6 +531,100 @@ void TestRegistrationDialog::saveKeepsTheRestOfTheFile() {
     QCOMPARE(saved.size(), after.size());
     QVERIFY(saved == after);
     QCOMPARE(m_program->form5().Label1[3]->caption(), QStringLiteral("T"));
+}
+
+// Input methods type WAVE DASH where the file's code page has FULLWIDTH TILDE.
+void TestRegistrationDialog::titleFromAnInputMethod() {
+    Form6& dialog = openFor(3);
+    type(dialog.Text1, u"9〜5時"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    QVERIFY(fileBytes().contains(b("Title3=9\x81\x60"
+                                   "5\x8E\x9E\r\n")));
+    QCOMPARE(m_program->entries().ReadEntry(3).title, u"9～5時"_s);
+}
+
+void TestRegistrationDialog::longValuesShowCutAndSaveWhole_data() {
+    QTest::addColumn<bool>("longTitle");
+    QTest::addColumn<bool>("longPath");
+    QTest::addColumn<bool>("editPath");
+    QTest::newRow("long title, path edited") << true << false << true;
+    QTest::newRow("long path, untouched") << false << true << false;
+    QTest::newRow("long path, edited") << false << true << true;
+    QTest::newRow("both long, untouched") << true << true << false;
+}
+
+// A damaged file may hold a value of many megabytes in one line: the dialog shows its start,
+// and OK leaves every byte of it as the file has it unless the box was changed.
+void TestRegistrationDialog::longValuesShowCutAndSaveWhole() {
+    QFETCH(bool, longTitle);
+    QFETCH(bool, longPath);
+    QFETCH(bool, editPath);
+    const QByteArray title = longTitle ? QByteArray(5 << 20, 'T') : QByteArray("short");
+    const QByteArray path = longPath ? "/" + QByteArray(5 << 20, 'p') : QByteArray("/bin/short");
+    writeFile("[EXE]\r\nTitle3=" + title + "\r\nEXE_N3=" + path + "\r\n[Other]\r\nx=1\r\n");
+    Form6& dialog = openFor(3);
+    const qsizetype shown = EntryStore::shownLength;
+    QCOMPARE(dialog.Text1->text(), QString::fromLatin1(title.left(shown)));
+    QCOMPARE(dialog.Text2->text(), QString::fromLatin1(path.left(shown)));
+    if (editPath)
+        type(dialog.Text2, u"/bin/new"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    const QByteArray savedPath = editPath ? QByteArray("/bin/new") : path;
+    QVERIFY(fileBytes() ==
+            "[EXE]\r\nTitle3=" + title + "\r\nEXE_N3=" + savedPath + "\r\n[Other]\r\nx=1\r\n");
+}
+
+// A list shipped read-only beside the program is where the entries come from until the first
+// save, which makes the user's own copy with all of it, says where, and reads from it after.
+void TestRegistrationDialog::startingListGoesToTheUsersCopy() {
+    // A folder on a read-only file system binds root too; elsewhere a read-only file does.
+    const QString folder = m_dir->filePath(u"shipped"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    const bool mounted =
+        ::mount("tenmado-test", mountPoint.constData(), "tmpfs", 0, "size=64k") == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+    });
+    const QString shipped = folder + u"/MadoList.ini"_s;
+    {
+        QFile file(shipped);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fixture) == fixture.size());
+    }
+    if (mounted)
+        QVERIFY(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                        nullptr) == 0);
+    else
+        QVERIFY(QFile::setPermissions(shipped, QFile::ReadOwner));
+    if (QFileInfo(shipped).isWritable())
+        QSKIP("cannot make a read-only list for this user");
+    m_program = std::make_unique<Program>(*m_shell, folder);
+    QCOMPARE(filePath(), shipped);
+    const QString own = m_program->entries().savePath();
+    QVERIFY(own != shipped);
+    QFile::remove(own);
+    const auto removeOwn = qScopeGuard([&] { QFile::remove(own); });
+    Form6& dialog = openFor(3);
+    QCOMPARE(dialog.Text1->text(), u"古い"_s);
+    type(dialog.Text1, u"新しい"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(m_watcher->boxes[0].text.endsWith(QDir::toNativeSeparators(own)),
+             qPrintable(m_watcher->boxes[0].text));
+    QFile shippedFile(shipped);
+    QVERIFY(shippedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(shippedFile.readAll(), fixture);
+    QCOMPARE(filePath(), own);
+    QByteArray expected = fixture;
+    expected.replace(cp932(u"Title3=古い"_s), cp932(u"Title3=新しい"_s));
+    QCOMPARE(fileBytes(), expected);
 }
 
 QTEST_MAIN(TestRegistrationDialog)
