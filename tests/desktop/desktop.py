@@ -528,11 +528,26 @@ class Tenmado:
         self.process = None
         self.started = None
 
-    def start(self):
+    def start(self, *args):
         self.started = time.monotonic()
         # The working folder is elsewhere on purpose: the program must find its own folder.
-        self.process = self.desktop.spawn([self.exe], cwd=self.desktop.root, log_name="tenmado")
+        self.process = self.desktop.spawn(
+            [self.exe, *args], cwd=self.desktop.root, log_name="tenmado"
+        )
         return self
+
+    def again(self, *args, timeout=15):
+        """Another start of the same program, as a key binding would run it; waits for it to
+        end and gives its (status, stdout, stderr)."""
+        r = subprocess.run(
+            [self.exe, *args],
+            env=self.desktop.env,
+            cwd=self.desktop.root,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=timeout,
+        )
+        return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
 
     @property
     def pid(self):
