@@ -62,11 +62,13 @@ void Form5::keyPressEvent(QKeyEvent* event) {
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     switch (event->key()) {
+    // Round past either end, as in a menu: a panel shown again still frames the row last
+    // pointed at, often "Cancel", and Down must lead somewhere from there.
     case Qt::Key_Down:
-        pointAt(pointed < 0 ? 0 : qMin(pointed + 1, cancelRow));
+        pointAt(pointed < 0 || pointed == cancelRow ? 0 : pointed + 1);
         break;
     case Qt::Key_Up:
-        pointAt(pointed < 0 ? cancelRow : qMax(pointed - 1, 0));
+        pointAt(pointed <= 0 ? cancelRow : pointed - 1);
         break;
     case Qt::Key_Home:
         pointAt(0);
@@ -170,7 +172,8 @@ void Form5::pointAt(int index) {
 void Form5::showTipIfCut(int index, const QString& path) {
     QString tip;
     if (!Label1[index]->showsWholeCaption()) {
-        tip = QStringLiteral("<qt><nobr>%1</nobr><br><nobr>%2</nobr></qt>")
+        // One line each, however long: a path broken at its slashes reads as three paths.
+        tip = QStringLiteral("<p style=\"white-space:pre\">%1<br>%2</p>")
                   .arg(Label1[index]->caption().toHtmlEscaped(), path.toHtmlEscaped());
     }
     Label1[index]->setToolTip(tip);

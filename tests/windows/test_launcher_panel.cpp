@@ -417,8 +417,9 @@ void TestLauncherPanel::keys_data() {
     row("down from nothing points at row 0", "", "Down", 0, 0, none, true, -1);
     row("up from nothing points at Cancel", "", "Up", 25, 25, none, true, -1);
     row("down, down", "", "Down Down", 1, 1, none, true, -1);
-    row("down stops at Cancel", "", "End Down", 25, 25, none, true, -1);
-    row("up stops at row 0", "", "Down Up", 0, 0, none, true, -1);
+    row("down from Cancel comes round to row 0", "", "End Down", 0, 0, none, true, -1);
+    row("up from row 0 comes round to Cancel", "", "Down Up", 25, 25, none, true, -1);
+    row("a row left pointed by the pointer goes on", "L25", "Down", 0, 0, none, true, -1);
     row("home", "", "End Home", 0, 0, none, true, -1);
     row("on from the pointed row", "L3", "Down", 4, 4, none, true, -1);
     row("the background leaves nothing pointed", "L3 bg", "Down", 0, 0, none, true, -1);
