@@ -1,11 +1,39 @@
+#include "app/command_line.h"
 #include "app/program.h"
+#include "app/running_instance.h"
 #include "desktop/desktop_shell.h"
+#include "desktop/single_instance.h"
 #include "forms/fonts.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    switch (line.action) {
+    case CommandLine::Action::help:
+        std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::puts("Tenmado 1.5");
+        return 0;
+    case CommandLine::Action::fail:
+        std::fprintf(stderr, "tenmado: %s\nTry 'tenmado --help' for the options.\n",
+                     line.error.toLocal8Bit().constData());
+        return 2;
+    case CommandLine::Action::run:
+        break;
+    }
+
+    SingleInstance instance(qEnvironmentVariable("DISPLAY"));
+    if (const std::optional<int> status = handToRunningInstance(instance, line.command))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tenmado"));
     // The program lives in the tray: hiding its last window must not end it.
@@ -17,5 +45,11 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, QCoreApplication::applicationDirPath());
     program.start();
+    // Without a socket the program still runs; later starts then cannot reach it.
+    instance.listen();
+    QObject::connect(
+        &instance, &SingleInstance::commandReceived, &program,
+        [&program](const QByteArray& word) { program.carryOut(commandFromWord(word)); });
+    program.carryOut(line.command);
     return QApplication::exec();
 }

@@ -72,12 +72,46 @@ void Program::start() {
     form7().loadOnce();
 }
 
+void Program::carryOut(StartCommand command) {
+    Form7& resident = form7();
+    switch (command) {
+    case StartCommand::none:
+        break;
+    case StartCommand::menu:
+        resident.popupForKeyboard();
+        break;
+    case StartCommand::launcher:
+        resident.chooseByKeyboard(resident.Task_R());
+        break;
+    case StartCommand::eyes:
+        resident.chooseByKeyboard(resident.TaskEYE());
+        break;
+    case StartCommand::helpPanel:
+        resident.chooseByKeyboard(resident.Task_HELP());
+        break;
+    case StartCommand::front:
+        resident.chooseByKeyboard(resident.Task_MAE());
+        break;
+    case StartCommand::normal:
+        resident.chooseByKeyboard(resident.Task_NOM());
+        break;
+    case StartCommand::quit:
+        resident.chooseByKeyboard(resident.Task_END());
+        break;
+    }
+}
+
 void Program::showBar() {
     form1().show();
 }
 
 void Program::toggleLauncher() {
     form5().toggle();
+}
+
+void Program::focusLauncher() {
+    if (m_form5 && m_form5->isVisible())
+        m_form5->takeKeyboard();
 }
 
 void Program::showLauncher() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "commands/commands.h"
 
 #include <QObject>
@@ -29,11 +30,15 @@ public:
 
     // Loads the resident window, which adds the tray icon and shows the bar.
     void start();
+    // A command from a start of the program (its own or a later one's): exactly what the
+    // resident menu's item of the same name does.
+    void carryOut(StartCommand command);
     // What TrayEnd does last; tests replace it to keep their process.
     void setEndHandler(std::function<void()> end) { m_end = std::move(end); }
 
     void showBar() override;
     void toggleLauncher() override;
+    void focusLauncher() override;
     void showLauncher() override;
     void hideLauncher() override;
     void reloadLauncher() override;

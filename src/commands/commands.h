@@ -12,6 +12,9 @@ public:
     // The launcher panel, Form5.
     // "ファイル" and the resident menu's "ランチャー".
     virtual void toggleLauncher() = 0;
+    // A key binding's "ランチャー": the launcher just shown takes the keys. A pointer user
+    // never gets them, so nothing changes for the mouse.
+    virtual void focusLauncher() = 0;
     // "編集", once its hint is closed.
     virtual void showLauncher() = 0;
     // Most of the bar's zones.

@@ -51,11 +51,23 @@ void Form7::Form_MouseMove(int, int, double x, double) {
     switch (trayMessageNumber(x, screen::twipsPerPixelX())) {
     case traymsg::leftButtonDown:
     case traymsg::rightButtonDown:
+        m_byKeyboard = false;
         m_menu->popup(QCursor::pos());
         break;
     default:
         break;
     }
+}
+
+void Form7::popupForKeyboard() {
+    m_byKeyboard = true;
+    m_menu->popup(QCursor::pos());
+}
+
+void Form7::chooseByKeyboard(QAction* item) {
+    m_byKeyboard = true;
+    item->trigger();
+    m_byKeyboard = false;
 }
 
 void Form7::removeTrayIcon(WId owner) {
@@ -88,6 +100,9 @@ void Form7::buildMenu() {
     m_end = m_menu->addAction(QStringLiteral("終了"));
     m_end->setObjectName(QStringLiteral("Task_END"));
     connect(m_end, &QAction::triggered, this, [this] { m_commands.TrayEnd(); });
+    // The menu hides before its chosen item runs; the item must still see how it was reached.
+    connect(
+        m_menu, &QMenu::aboutToHide, this, [this] { m_byKeyboard = false; }, Qt::QueuedConnection);
 }
 
 void Form7::setBarTopmost(bool topmost) {
@@ -106,6 +121,8 @@ void Form7::Task_NOM_Click() {
 
 void Form7::Task_R_Click() {
     m_commands.toggleLauncher();
+    if (m_byKeyboard)
+        m_commands.focusLauncher();
 }
 
 void Form7::TaskEYE_Click() {

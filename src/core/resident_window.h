@@ -30,6 +30,10 @@ public:
 
     // Removes the tray icon that `owner` added.
     void removeTrayIcon(WId owner);
+    // A key binding's command: the menu at the pointer, taking the keys, or one item chosen
+    // as from that menu.
+    void popupForKeyboard();
+    void chooseByKeyboard(QAction* item);
     // A mouse message from the tray icon, delivered as the window's MouseMove.
     void Form_MouseMove(int button, int shift, double x, double y);
 
@@ -55,4 +59,6 @@ private:
     QAction* m_eyes = nullptr;
     QAction* m_help = nullptr;
     QAction* m_end = nullptr;
+    // The item being chosen was reached by the keyboard, not the pointer.
+    bool m_byKeyboard = false;
 };

@@ -14,12 +14,12 @@ namespace {
 
 class DesktopShell final : public Shell {
 public:
-    int execute(const QString& file, const QString& folder) override {
+    Opened open(const QString& file, const QString& folder) override {
         const ShellTarget target = shell::findTarget(file, folder);
         if (target.kind == ShellTarget::Kind::missing)
-            return shell::notFound;
+            return {shell::notFound, OpenFailure::notFound};
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-            return shell::pathNotFound;
+            return {shell::pathNotFound, OpenFailure::notFound};
         return shell::openTarget(target, folder);
     }
 

@@ -10,48 +10,64 @@
 
 namespace {
 
-int codeForSpawnError(int code) {
+Opened failed(int code, OpenFailure failure) {
+    return {code, failure};
+}
+
+Opened forSpawnError(int code) {
     switch (code) {
     case G_SPAWN_ERROR_NOENT:
     case G_SPAWN_ERROR_NOTDIR:
     case G_SPAWN_ERROR_NAMETOOLONG:
     case G_SPAWN_ERROR_LOOP:
-        return shell::notFound;
+        return failed(shell::notFound, OpenFailure::notFound);
     case G_SPAWN_ERROR_CHDIR:
-        return shell::pathNotFound;
+        return failed(shell::pathNotFound, OpenFailure::notFound);
     case G_SPAWN_ERROR_ACCES:
     case G_SPAWN_ERROR_PERM:
+        return failed(shell::accessDenied, OpenFailure::notAllowed);
     case G_SPAWN_ERROR_TXTBUSY:
-        return shell::accessDenied;
+        return failed(shell::accessDenied, OpenFailure::couldNotStart);
     case G_SPAWN_ERROR_NOMEM:
     case G_SPAWN_ERROR_FORK:
     case G_SPAWN_ERROR_NFILE:
     case G_SPAWN_ERROR_MFILE:
-        return shell::outOfMemory;
+        return failed(shell::outOfMemory, OpenFailure::couldNotStart);
     case G_SPAWN_ERROR_NOEXEC:
     case G_SPAWN_ERROR_LIBBAD:
     case G_SPAWN_ERROR_ISDIR:
     case G_SPAWN_ERROR_INVAL:
-        return shell::badFormat;
+        return failed(shell::badFormat, OpenFailure::couldNotStart);
     default:
-        return shell::openFailed;
+        return failed(shell::openFailed, OpenFailure::couldNotStart);
     }
 }
 
 // Takes the error.
-int codeFor(GError* error) {
-    int code = shell::openFailed;
+Opened forError(GError* error) {
+    Opened result = failed(shell::openFailed, OpenFailure::couldNotStart);
     if (error->domain == G_SPAWN_ERROR)
-        code = codeForSpawnError(error->code);
+        result = forSpawnError(error->code);
     else if (error->domain == G_SHELL_ERROR || error->domain == G_KEY_FILE_ERROR)
-        code = shell::badFormat;
-    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
-             g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
-        code = shell::notFound;
+        result = failed(shell::badFormat, OpenFailure::couldNotStart);
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+        result = failed(shell::notFound, OpenFailure::notFound);
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+        result = failed(shell::notFound, OpenFailure::noApplication);
     else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
-        code = shell::accessDenied;
+        result = failed(shell::accessDenied, OpenFailure::notAllowed);
     g_error_free(error);
-    return code;
+    return result;
+}
+
+// Nothing is registered for the address's scheme or the file's type. The number stays the one
+// for "not found", which is what callers that offer the address by hand look for.
+Opened noApplication() {
+    return failed(shell::notFound, OpenFailure::noApplication);
+}
+
+Opened started() {
+    return {shell::succeeded, OpenFailure::none};
 }
 
 // Runs in the started program's process between fork and exec, where only async-signal-safe
@@ -70,13 +86,13 @@ bool namesOwnFolder(GDesktopAppInfo* entry) {
 }
 
 // `uri` may be empty: a desktop entry started on its own.
-int launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
+Opened launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
     GList* uris =
         uri.isEmpty() ? nullptr : g_list_append(nullptr, const_cast<char*>(uri.constData()));
     GAppLaunchContext* context = g_app_launch_context_new();
     QByteArray dir = QFile::encodeName(folder);
     GError* error = nullptr;
-    gboolean started;
+    gboolean launched;
     if (G_IS_DESKTOP_APP_INFO(app)) {
         auto* entry = G_DESKTOP_APP_INFO(app);
         const bool inFolder = !folder.isEmpty() && !namesOwnFolder(entry);
@@ -84,18 +100,18 @@ int launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
             g_app_launch_context_setenv(context, "PWD", dir.constData());
         // No G_SPAWN_DO_NOT_REAP_CHILD: GLib then starts the program as a grandchild, which
         // init adopts and reaps.
-        started = g_desktop_app_info_launch_uris_as_manager(
+        launched = g_desktop_app_info_launch_uris_as_manager(
             entry, uris, context, G_SPAWN_SEARCH_PATH, inFolder ? enterFolder : nullptr, dir.data(),
             nullptr, nullptr, &error);
     } else {
-        started = g_app_info_launch_uris(app, uris, context, &error);
+        launched = g_app_info_launch_uris(app, uris, context, &error);
     }
     g_object_unref(context);
     g_list_free(uris);
-    return started ? shell::succeeded : codeFor(error);
+    return launched ? started() : forError(error);
 }
 
-int spawnProgram(const QString& path, const QString& folder) {
+Opened spawnProgram(const QString& path, const QString& folder) {
     QByteArray file = QFile::encodeName(path);
     const QByteArray dir = QFile::encodeName(folder);
     char* argv[] = {file.data(), nullptr};
@@ -105,30 +121,31 @@ int spawnProgram(const QString& path, const QString& folder) {
     GError* error = nullptr;
     // No G_SPAWN_DO_NOT_REAP_CHILD: GLib double-forks and reaps the intermediate child itself,
     // so nothing waits on the program and it never becomes a zombie of ours.
-    const gboolean started =
+    const gboolean spawned =
         g_spawn_async(folder.isEmpty() ? nullptr : dir.constData(), argv, environment,
                       G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
     g_strfreev(environment);
-    return started ? shell::succeeded : codeFor(error);
+    return spawned ? started() : forError(error);
 }
 
-int openAddress(const QString& address, const QString& folder) {
+Opened openAddress(const QString& address, const QString& folder) {
     const QByteArray uri = address.toUtf8();
     GAppInfo* app = g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
     if (!app)
-        return shell::notFound;
-    const int result = launch(app, uri, folder);
+        return noApplication();
+    const Opened result = launch(app, uri, folder);
     g_object_unref(app);
     return result;
 }
 
-int openWithHandler(const ShellTarget& target, const QString& folder) {
+Opened openWithHandler(const ShellTarget& target, const QString& folder) {
     GAppInfo* app = g_app_info_get_default_for_type(target.contentType.toUtf8().constData(), FALSE);
     if (!app)
-        return shell::notFound;
+        return noApplication();
     gchar* uri =
         g_filename_to_uri(QFile::encodeName(target.location).constData(), nullptr, nullptr);
-    const int result = uri ? launch(app, QByteArray(uri), folder) : shell::notFound;
+    const Opened result =
+        uri ? launch(app, QByteArray(uri), folder) : failed(shell::notFound, OpenFailure::notFound);
     g_free(uri);
     g_object_unref(app);
     return result;
@@ -143,13 +160,13 @@ bool findsProgram(const gchar* name) {
 
 // Why GIO would not take the entry as an application: a link to an address or file, which is
 // opened (never run); an application whose program is not installed; or no application at all.
-int openOtherEntry(const QString& path, const QString& folder) {
+Opened openOtherEntry(const QString& path, const QString& folder) {
     GKeyFile* keys = g_key_file_new();
     GError* error = nullptr;
     if (!g_key_file_load_from_file(keys, QFile::encodeName(path).constData(), G_KEY_FILE_NONE,
                                    &error)) {
         g_key_file_free(keys);
-        return codeFor(error);
+        return forError(error);
     }
     const auto value = [keys](const char* key) {
         gchar* text = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
@@ -173,20 +190,20 @@ int openOtherEntry(const QString& path, const QString& folder) {
         if (linked.kind == ShellTarget::Kind::address)
             return openAddress(linked.location, folder);
         if (linked.kind == ShellTarget::Kind::missing)
-            return shell::notFound;
+            return failed(shell::notFound, OpenFailure::notFound);
         return openWithHandler(linked, folder);
     }
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION) && programMissing)
-        return shell::notFound;
-    return shell::badFormat;
+        return failed(shell::notFound, OpenFailure::notFound);
+    return failed(shell::badFormat, OpenFailure::couldNotStart);
 }
 
-int openDesktopEntry(const QString& path, const QString& folder) {
+Opened openDesktopEntry(const QString& path, const QString& folder) {
     GDesktopAppInfo* entry =
         g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
     if (!entry)
         return openOtherEntry(path, folder);
-    const int result = launch(G_APP_INFO(entry), {}, folder);
+    const Opened result = launch(G_APP_INFO(entry), {}, folder);
     g_object_unref(entry);
     return result;
 }
@@ -195,12 +212,12 @@ int openDesktopEntry(const QString& path, const QString& folder) {
 
 namespace shell {
 
-int openTarget(const ShellTarget& target, const QString& folder) {
+Opened openTarget(const ShellTarget& target, const QString& folder) {
     switch (target.kind) {
     case ShellTarget::Kind::missing:
-        return notFound;
+        return failed(notFound, OpenFailure::notFound);
     case ShellTarget::Kind::unreadable:
-        return accessDenied;
+        return failed(accessDenied, OpenFailure::notAllowed);
     case ShellTarget::Kind::address:
         return openAddress(target.location, folder);
     case ShellTarget::Kind::desktopEntry:
@@ -211,7 +228,7 @@ int openTarget(const ShellTarget& target, const QString& folder) {
     case ShellTarget::Kind::document:
         return openWithHandler(target, folder);
     }
-    return openFailed;
+    return failed(openFailed, OpenFailure::couldNotStart);
 }
 
 } // namespace shell

@@ -18,6 +18,6 @@ inline constexpr int openFailed = 29; // a program was found but could not be st
 // goes to the desktop's own handler through GIO. Whatever starts runs in `folder` (our own
 // folder when empty) unless its desktop entry names a folder of its own. Returns at once; the
 // started program is never waited for and leaves no zombie behind.
-int openTarget(const ShellTarget& target, const QString& folder);
+Opened openTarget(const ShellTarget& target, const QString& folder);
 
 } // namespace shell

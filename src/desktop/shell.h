@@ -7,6 +7,20 @@
 
 class QWidget;
 
+// Why opening failed, in the terms the user is told: the file is not there; nothing on this
+// desktop opens its kind (or the address's); the user may not open it; it was found but did
+// not start.
+enum class OpenFailure { none, notFound, noApplication, notAllowed, couldNotStart };
+
+// What opening came to: the number the callers of the original shell know (above 32 success,
+// 2 not found) and, on failure, why.
+struct Opened {
+    int code = 0;
+    OpenFailure failure = OpenFailure::none;
+
+    bool succeeded() const { return code > 32; }
+};
+
 // What the windows ask of the desktop. One Linux implementation (createDesktopShell); tests
 // pass their own.
 class Shell {
@@ -21,7 +35,9 @@ public:
     // changes what runs. Returns a number above 32 on success, 2 when the file, or any program
     // able to open the address, cannot be found, and another number up to 32 for other
     // failures.
-    virtual int execute(const QString& file, const QString& folder) = 0;
+    int execute(const QString& file, const QString& folder) { return open(file, folder).code; }
+    // The same, and why it failed.
+    virtual Opened open(const QString& file, const QString& folder) = 0;
 
     // The icon the file carries or names, drawn at 16 x 16; a null pixmap when it has none.
     virtual QPixmap fileIcon(const QString& path) = 0;

@@ -1,63 +1,90 @@
 #include "desktop/tray_icon.h"
 
+#include "desktop/status_notifier_item.h"
+
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_icon(new QSystemTrayIcon(this)) {
-    // The tray host reports presses, not clicks, so the menu opens on the button going down.
-    connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (!m_reportsMouse)
-                    return;
-                switch (reason) {
-                case QSystemTrayIcon::Trigger:
-                    emit mouseMessage(traymsg::leftButtonDown);
-                    break;
-                case QSystemTrayIcon::Context:
-                    emit mouseMessage(traymsg::rightButtonDown);
-                    break;
-                case QSystemTrayIcon::DoubleClick:
-                    emit mouseMessage(traymsg::leftButtonDoubleClick);
-                    break;
-                default:
-                    break;
-                }
-            });
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_item(new StatusNotifierItem(this)) {
+    connect(m_item, &StatusNotifierItem::pressed, this, &TrayIcon::reportPress);
+    connect(m_item, &StatusNotifierItem::hostPresentChanged, this, &TrayIcon::place);
 }
 
 TrayIcon::~TrayIcon() = default;
 
+void TrayIcon::reportPress(int message) {
+    if (m_reportsMouse)
+        emit mouseMessage(message);
+}
+
+void TrayIcon::place() {
+    const bool asItem = m_item->hostPresent();
+    m_item->setShown(m_shown && asItem);
+    if (asItem || !m_shown) {
+        if (m_icon)
+            m_icon->hide();
+        return;
+    }
+    if (!m_icon) {
+        m_icon = new QSystemTrayIcon(this);
+        // The tray host reports presses, not clicks, so the menu opens on the button going down.
+        connect(m_icon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    switch (reason) {
+                    case QSystemTrayIcon::Trigger:
+                        reportPress(traymsg::leftButtonDown);
+                        break;
+                    case QSystemTrayIcon::Context:
+                        reportPress(traymsg::rightButtonDown);
+                        break;
+                    case QSystemTrayIcon::DoubleClick:
+                        reportPress(traymsg::leftButtonDoubleClick);
+                        break;
+                    default:
+                        break;
+                    }
+                });
+    }
+    m_icon->setIcon(m_picture);
+    m_icon->setToolTip(m_tip);
+    m_icon->show();
+}
+
 bool TrayIcon::notifyIcon(int message, const NOTIFYICONDATA& data) {
     if (data.cbSize != NOTIFYICONDATA::size)
         return false;
-    const bool named = m_icon->isVisible() && data.hWnd == m_owner && data.uID == m_id;
+    const bool named = m_shown && data.hWnd == m_owner && data.uID == m_id;
     if (message == nim::remove) {
         if (!named)
             return false;
-        m_icon->hide();
+        m_shown = false;
         m_owner = 0;
+        place();
         return true;
     }
-    if (message != nim::add || m_icon->isVisible())
+    if (message != nim::add || m_shown)
         return false;
     m_owner = data.hWnd;
     m_id = data.uID;
     m_reportsMouse = data.uFlags & nif::message;
     if (data.uFlags & nif::icon)
-        m_icon->setIcon(data.hIcon);
+        m_picture = data.hIcon;
     if (data.uFlags & nif::tip) {
         QString tip = data.szTip.left(64);
         while (tip.endsWith(QLatin1Char(' ')))
             tip.chop(1);
-        m_icon->setToolTip(tip);
+        m_tip = tip;
     }
-    m_icon->show();
+    m_item->setIcon(m_picture);
+    m_item->setToolTip(m_tip);
+    m_shown = true;
+    place();
     return true;
 }
 
 bool TrayIcon::isShown() const {
-    return m_icon->isVisible();
+    return m_shown;
 }
 
 QString TrayIcon::tip() const {
-    return m_icon->toolTip();
+    return m_tip;
 }

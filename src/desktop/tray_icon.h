@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QSystemTrayIcon;
+class StatusNotifierItem;
 
 // The window mouse messages a notification-area icon reports to its owner.
 namespace traymsg {
@@ -44,7 +45,9 @@ inline constexpr quint32 icon = 2;
 inline constexpr quint32 tip = 4;
 } // namespace nif
 
-// A notification-area icon whose presses arrive as mouse-message numbers.
+// A notification-area icon whose presses arrive as mouse-message numbers. It lives in whichever
+// kind of notification area the desktop has now: a StatusNotifierItem while a watcher is on
+// the session bus, the X11 tray otherwise, moving over when a panel of the other kind starts.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -61,7 +64,16 @@ signals:
     void mouseMessage(int message);
 
 private:
-    QSystemTrayIcon* m_icon;
+    void place();
+    void reportPress(int message);
+
+    StatusNotifierItem* m_item;
+    // Made only while no watcher is on the bus: the first one made decides for the whole run
+    // which kind of tray Qt's own icon uses, and it must be the X11 kind.
+    QSystemTrayIcon* m_icon = nullptr;
+    QIcon m_picture;
+    QString m_tip;
+    bool m_shown = false;
     WId m_owner = 0;
     quint32 m_id = 0;
     bool m_reportsMouse = false;

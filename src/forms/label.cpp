@@ -43,6 +43,44 @@ void Label::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+// Text wraps within the label's width, one line every em as the labels were laid out for,
+// which is tighter than the line spacing of the fonts standing in here. Text that overruns the
+// label by a little is set a little tighter still so that it shows whole; beyond that, a line
+// that would not fit whole is left out rather than cut, since a cut line shows as stray marks.
+// The first line is always drawn.
+Label::Lines Label::layOut(QTextLayout& layout) const {
+    QTextOption option(m_alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    Lines result;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        result.lines << line;
+    }
+    layout.endLayout();
+    const int em = qMax(1, QFontInfo(font()).pixelSize());
+    const int tightest = qMax(1, em * 85 / 100);
+    result.pitch = qBound(tightest, height() / int(qMax<qsizetype>(1, result.lines.size())), em);
+    result.shown = qMax<qsizetype>(1, qMin(result.lines.size(), height() / result.pitch));
+    return result;
+}
+
+bool Label::showsWholeCaption() const {
+    if (m_caption.isEmpty())
+        return true;
+    QTextLayout layout(m_caption, font());
+    const Lines laid = layOut(layout);
+    if (laid.shown < laid.lines.size())
+        return false;
+    // A single word wider than the label cannot wrap; it runs past the right edge.
+    for (const QTextLine& line : laid.lines) {
+        if (line.naturalTextWidth() > width())
+            return false;
+    }
+    return true;
+}
+
 void Label::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!m_transparent)
@@ -50,26 +88,8 @@ void Label::paintEvent(QPaintEvent*) {
     if (m_caption.isEmpty())
         return;
     p.setPen(m_foreColor.isValid() ? m_foreColor : palette().buttonText().color());
-    // Text wraps within the label's width, one line every em as the labels were laid out
-    // for, which is tighter than the line spacing of the fonts standing in here. Text that
-    // overruns the label by a little is set a little tighter still so that it shows whole;
-    // beyond that, a line that would not fit whole is left out rather than cut, since a cut
-    // line shows as stray marks. The first line is always drawn.
     QTextLayout layout(m_caption, font());
-    QTextOption option(m_alignment);
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QList<QTextLine> lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width());
-        lines << line;
-    }
-    layout.endLayout();
-    const int em = qMax(1, QFontInfo(font()).pixelSize());
-    const int tightest = qMax(1, em * 85 / 100);
-    const int pitch = qBound(tightest, height() / int(lines.size()), em);
-    const qsizetype shown = qMax<qsizetype>(1, qMin(lines.size(), height() / pitch));
-    for (qsizetype i = 0; i < shown; ++i)
-        lines[i].draw(&p, QPointF(0, i * pitch - lines[i].y()));
+    const Lines laid = layOut(layout);
+    for (qsizetype i = 0; i < laid.shown; ++i)
+        laid.lines[i].draw(&p, QPointF(0, i * laid.pitch - laid.lines[i].y()));
 }

@@ -4,7 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
+#include <QTextLine>
+
+class QTextLayout;
 
 class Label : public Control {
     Q_OBJECT
@@ -21,11 +25,20 @@ public:
     void setTransparent(bool transparent);
     void setLabelFont(const QFont& font);
     void setAlignment(Qt::Alignment alignment);
+    // False when the label leaves part of its caption out.
+    bool showsWholeCaption() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Lines {
+        QList<QTextLine> lines;
+        int pitch = 1;
+        qsizetype shown = 0;
+    };
+    Lines layOut(QTextLayout& layout) const;
+
     QString m_caption;
     QColor m_foreColor;
     QColor m_backColor;

@@ -3,9 +3,31 @@
 #include "commands/commands.h"
 #include "desktop/shell.h"
 #include "forms/colors.h"
+#include "forms/dialogs.h"
 #include "forms/fonts.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_rows.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+QString whyNot(OpenFailure failure) {
+    switch (failure) {
+    case OpenFailure::notFound:
+        return QStringLiteral("ファイルが見つかりません。");
+    case OpenFailure::noApplication:
+        return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
+    case OpenFailure::notAllowed:
+        return QStringLiteral("開くことが許可されていません。");
+    case OpenFailure::none:
+    case OpenFailure::couldNotStart:
+        break;
+    }
+    return QStringLiteral("起動できませんでした。");
+}
+
+} // namespace
 
 Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     : m_commands(commands), m_shell(shell), m_entries(entries) {
@@ -15,6 +37,8 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     createControls();
     connectRows();
     connect(this, &Form::mouseMoved, this, &Form5::Form_MouseMove);
+    // The panel is seldom the active window, and a cut title's tip must show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
 Form5::~Form5() = default;
@@ -29,7 +53,53 @@ void Form5::activate() {
         // An unset entry has nothing to ask the desktop about.
         if (!entries[i].path.isEmpty())
             Picture1[i]->drawPicture(m_shell.fileIcon(entries[i].path));
+        showTipIfCut(i, entries[i].path);
     }
+}
+
+void Form5::keyPressEvent(QKeyEvent* event) {
+    const int pointed = inde_Fl == 1 ? indeZen : -1;
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    switch (event->key()) {
+    // Round past either end, as in a menu: a panel shown again still frames the row last
+    // pointed at, often "Cancel", and Down must lead somewhere from there.
+    case Qt::Key_Down:
+        pointAt(pointed < 0 || pointed == cancelRow ? 0 : pointed + 1);
+        break;
+    case Qt::Key_Up:
+        pointAt(pointed <= 0 ? cancelRow : pointed - 1);
+        break;
+    case Qt::Key_Home:
+        pointAt(0);
+        break;
+    case Qt::Key_End:
+        pointAt(cancelRow);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (pointed >= 0)
+            Label1_MouseUp(pointed, mouse::left, 0, 0, 0);
+        break;
+    case Qt::Key_Escape:
+        hide();
+        break;
+    default:
+        if (!menuKey) {
+            Form::keyPressEvent(event);
+            return;
+        }
+        if (pointed >= 0)
+            Label1_MouseUp(pointed, mouse::right, 0, 0, 0);
+        break;
+    }
+    event->accept();
+}
+
+void Form5::takeKeyboard() {
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void Form5::Form_MouseMove(int, int, int, int) {
@@ -66,17 +136,48 @@ void Form5::Label1_MouseUp(int index, int button, int, int, int) {
             hide();
             return;
         }
-        // Read again rather than trusted from the showing: the file may have changed since.
-        const QString path = m_entries.ReadPath(index);
-        if (!path.isEmpty())
-            m_shell.execute(path, Shell::workingFolder());
-        hide();
+        start(index);
         return;
     }
     clearMarks();
     Label1[index]->setBackColor(colors::blue);
     Label1[index]->setForeColor(colors::white);
     m_commands.openRegistration(index);
+}
+
+void Form5::start(int index) {
+    // Read again rather than trusted from the showing: the file may have changed since.
+    const QString path = m_entries.ReadPath(index);
+    Opened opened{shell::succeeded};
+    if (!path.isEmpty())
+        opened = m_shell.open(path, Shell::workingFolder());
+    hide();
+    if (opened.succeeded())
+        return;
+    // Nothing else would tell the user why the click came to nothing.
+    const QString title = Label1[index]->caption();
+    const QString entry = title.isEmpty() ? path : title;
+    messageBox(
+        nullptr,
+        QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened.failure)),
+        msgbox::stop, QStringLiteral("Tenmado"));
+}
+
+// The keys move the pointed row by the same rules as the pointer, so both draw it alike.
+void Form5::pointAt(int index) {
+    Label1_MouseMove(index, 0, 0, 0, 0);
+}
+
+// A title cut by its label shows whole, with its path, in a tip on the row.
+void Form5::showTipIfCut(int index, const QString& path) {
+    QString tip;
+    if (!Label1[index]->showsWholeCaption()) {
+        // One line each, however long: a path broken at its slashes reads as three paths.
+        tip = QStringLiteral("<p style=\"white-space:pre\">%1<br>%2</p>")
+                  .arg(Label1[index]->caption().toHtmlEscaped(), path.toHtmlEscaped());
+    }
+    Label1[index]->setToolTip(tip);
+    Picture1[index]->setToolTip(tip);
 }
 
 void Form5::clearMarks() {

@@ -23,6 +23,8 @@ public:
 
     // Every label back to the plain colours, which also takes the selection mark away.
     void clearMarks();
+    // Shown by a key binding: the arrows, Return and Escape reach the panel.
+    void takeKeyboard();
 
     void Form_MouseMove(int button, int shift, int x, int y);
     // Shared by Label1(index) and Picture1(index).
@@ -49,11 +51,17 @@ public:
 
 protected:
     void activate() override;
+    // The keys stand in for the pointer: the arrows point at rows, Return releases the left
+    // button over the pointed row, Shift+F10 or the menu key the right one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
     void createRows();
     void connectRows();
+    void start(int index);
+    void pointAt(int index);
+    void showTipIfCut(int index, const QString& path);
     void showFrame(bool shown);
     void moveFrame(int index);
     bool isMarked(int index) const;

@@ -205,12 +205,55 @@ _TREE_LINE = re.compile(
 )
 
 
-class Desktop:
-    """Xvfb + openbox + trayer on a display of their own."""
+LXQT_PANEL_CONF = """[General]
+__userfile__=true
+panels=panel1
 
-    def __init__(self, width=1024, height=768, tray_align="right"):
+[panel1]
+plugins=statusnotifier
+position=Bottom
+panelSize=32
+iconSize=22
+alignment=1
+width=100
+width-percent=true
+
+[statusnotifier]
+type=statusnotifier
+"""
+
+XFCE_PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
+class Desktop:
+    """Xvfb + openbox + a notification area on a display of their own: trayer (the X11 kind)
+    by default; with a session bus, lxqt-panel or xfce4-panel, whose areas show
+    StatusNotifierItems; or none at first, for a host that starts after the program."""
+
+    def __init__(self, width=1024, height=768, tray_align="right", tray="trayer", bus=False):
         self.width, self.height = width, height
         self.tray_align = tray_align
+        self.tray_kind = tray
+        self.bus = bus
         self.processes = []
         self.root = tempfile.mkdtemp(prefix="tenmado-desktop-")
         self.env = self._private_env()
@@ -272,7 +315,10 @@ class Desktop:
         try:
             self._start_server()
             self._start_window_manager()
-            self._start_tray()
+            if self.bus:
+                self._start_bus()
+            if self.tray_kind:
+                self.start_tray(self.tray_kind)
         except BaseException:
             self.stop()
             raise
@@ -323,7 +369,89 @@ class Desktop:
             message="openbox to manage the screen",
         )
 
-    def _start_tray(self):
+    def _start_bus(self):
+        """A session bus of this desktop's own, as dbus-run-session gives one."""
+        path = os.path.join(self.root, "bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+        self.spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
+            log_name="dbus-daemon",
+        )
+        wait_until(
+            lambda: "org.freedesktop.DBus" in self.bus_names(),
+            timeout=10,
+            message="the session bus",
+        )
+
+    def bus_names(self):
+        out = self.run(
+            [
+                "dbus-send",
+                "--session",
+                "--print-reply",
+                "--dest=org.freedesktop.DBus",
+                "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.ListNames",
+            ]
+        )
+        return re.findall(r'string "([^"]+)"', out)
+
+    def bus_property(self, service, path, interface, name):
+        """A property as gdbus prints it, or None."""
+        r = self._call(
+            [
+                "gdbus",
+                "call",
+                "--session",
+                "--dest",
+                service,
+                "--object-path",
+                path,
+                "--method",
+                "org.freedesktop.DBus.Properties.Get",
+                interface,
+                name,
+            ],
+            subprocess.PIPE,
+        )
+        return r.stdout.decode("utf-8", "replace").strip() if r.returncode == 0 else None
+
+    def start_tray(self, kind):
+        """Starts the notification area of that kind and waits until it takes icons."""
+        if kind == "trayer":
+            return self._start_trayer()
+        if kind == "lxqt":
+            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "panel.conf"), "w") as f:
+                f.write(LXQT_PANEL_CONF)
+            process = self.spawn(["lxqt-panel"], log_name="lxqt-panel")
+        elif kind == "xfce":
+            folder = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                                  "xfce-perchannel-xml")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
+                f.write(XFCE_PANEL_XML)
+            process = self.spawn(["xfce4-panel", "--disable-wm-check"], log_name="xfce4-panel")
+        else:
+            raise ValueError(kind)
+        wait_until(
+            lambda: "org.kde.StatusNotifierWatcher" in self.bus_names(),
+            timeout=20,
+            message="%s's StatusNotifierWatcher" % kind,
+        )
+        self.panel_process = process
+        return process
+
+    def panel(self):
+        """The panel window of the StatusNotifierItem host, once it is on the screen."""
+        for wid in self.search("--onlyvisible", "--pid", self.panel_process.pid):
+            w = self.window(wid)
+            if w is not None and w.width >= self.width // 2:
+                return w
+        return None
+
+    def _start_trayer(self):
         self.spawn(
             [
                 "trayer",
@@ -528,11 +656,26 @@ class Tenmado:
         self.process = None
         self.started = None
 
-    def start(self):
+    def start(self, *args):
         self.started = time.monotonic()
         # The working folder is elsewhere on purpose: the program must find its own folder.
-        self.process = self.desktop.spawn([self.exe], cwd=self.desktop.root, log_name="tenmado")
+        self.process = self.desktop.spawn(
+            [self.exe, *args], cwd=self.desktop.root, log_name="tenmado"
+        )
         return self
+
+    def again(self, *args, timeout=15):
+        """Another start of the same program, as a key binding would run it; waits for it to
+        end and gives its (status, stdout, stderr)."""
+        r = subprocess.run(
+            [self.exe, *args],
+            env=self.desktop.env,
+            cwd=self.desktop.root,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=timeout,
+        )
+        return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
 
     @property
     def pid(self):
@@ -635,6 +778,8 @@ class DesktopTestCase(unittest.TestCase):
 
     screen = (1024, 768)
     tray_align = "right"
+    tray = "trayer"
+    bus = False
     artifacts = ""
 
     @classmethod
@@ -642,7 +787,9 @@ class DesktopTestCase(unittest.TestCase):
         # A missing executable is a broken build, never a reason to skip.
         if not os.access(EXE, os.X_OK):
             raise RuntimeError("no built executable at %s (set TENMADO_EXE)" % EXE)
-        cls.desktop = Desktop(*cls.screen, tray_align=cls.tray_align).start()
+        cls.desktop = Desktop(
+            *cls.screen, tray_align=cls.tray_align, tray=cls.tray, bus=cls.bus
+        ).start()
         cls.addClassCleanup(cls.desktop.stop)
 
     def setUp(self):

@@ -7,7 +7,7 @@ import os
 import stat
 import sys
 
-from desktop import DesktopTestCase, is_dark, log, wait_until
+from desktop import DesktopTestCase, assert_never, is_blue, is_dark, log, wait_until
 
 PANEL_SIZE = (113, 493)
 DIALOG_SIZE = (478, 129)
@@ -188,3 +188,135 @@ class Launcher(DesktopTestCase):
         panel = self.open_launcher()
 
         self.shown_then_started(panel, 3, path, "japanese")
+
+    def write_entries(self, entries):
+        text = "[EXE]\r\n" + "".join(
+            "Title%d=%s\r\nEXE_N%d=%s\r\n" % (n, title, n, path) for n, title, path in entries
+        )
+        with open(self.program.ini_path(), "wb") as f:
+            f.write(text.encode("cp932"))
+
+    def panel_crop(self, panel, shot):
+        return shot.region((panel.x, panel.y, panel.x + panel.width - 1, panel.y + panel.height - 1))
+
+    def test_keys_drive_the_launcher_with_the_pointers_pictures(self):
+        path = self.recorder_at("keys", "started.py")
+        self.write_entries([(0, "キー", path), (2, "Two", path)])
+        # By the pointer first: the row's frame and blue title, with the panel opened from the
+        # tray menu, which gives it no keys.
+        panel = self.open_launcher()
+        self.wait_painted(panel, 0)
+        pictures = {}
+        for row in (0, 2, 25):
+            self.desktop.mousemove(*self.title_point(panel, row))
+            pictures[row] = self.desktop.wait_for_shot(
+                lambda s: s.count(
+                    (panel.x + 3, panel.y + (120 + 280 * row) // 15 - 3, panel.x + 110,
+                     panel.y + (120 + 280 * row) // 15 + 18), is_blue) > 5,
+                timeout=5, message="row %d pointed" % row)
+        self.desktop.mousemove(panel.x + 200, panel.y + 200)
+        self.desktop.mousemove(*self.title_point(panel, 25))
+        self.desktop.click(1)
+        wait_until(lambda: not self.panel(), timeout=5, message="Cancel to hide the panel")
+        self.desktop.mousemove(self.desktop.width - 200, self.desktop.height // 2)
+
+        # Then by the keys alone, the panel shown by the command a key binding runs.
+        self.assertEqual(self.program.again("--launcher")[0], 0)
+        panel = wait_until(self.panel, timeout=5, message="the launcher by command")
+        wait_until(lambda: self.active_window() == panel.id, timeout=5, message="the keys")
+        self.wait_painted(panel, 0)
+        for keys, row in ((["Down"], 0), (["Down", "Down"], 2), (["End"], 25), (["Home"], 0)):
+            self.desktop.key(*keys)
+            expected = self.panel_crop(panel, pictures[row])
+            try:
+                self.desktop.wait_for_shot(
+                    lambda s: self.panel_crop(panel, s) == expected,
+                    timeout=5,
+                    message="row %d drawn as the pointer draws it" % row,
+                )
+            except AssertionError:
+                pictures[row].save_as(self.artifacts, "pointer-row%d" % row)
+                self.screenshot("keys-row%d" % row)
+                raise
+        self.screenshot("keys-row0")
+        self.desktop.key("Down", "Down", "shift+F10")
+        wait_until(self.dialog, timeout=5, message="Shift+F10 to open the registration")
+        # The registration opened for row 2, the row the keys pointed at; Cancel closes it.
+        self.assertEqual(self.marked_row_colour(), "white")
+        dialog = self.dialog()
+        self.desktop.mousemove(dialog.x + px(1200 + 2415 // 2), dialog.y + px(1440 + 375 // 2))
+        self.desktop.click(1)
+        wait_until(lambda: not self.dialog(), timeout=5, message="the dialog to close")
+
+        self.assertEqual(self.program.again("--launcher")[0], 0)
+        self.assertEqual(self.program.again("--launcher")[0], 0)
+        panel = wait_until(self.panel, timeout=5, message="the launcher by command again")
+        wait_until(lambda: self.active_window() == panel.id, timeout=5, message="the keys")
+        # Still framed where the keys left it, row 2; Up twice leads to row 0.
+        self.desktop.key("Up", "Up", "Return")
+        wait_until(lambda: not self.panel(), timeout=5, message="Return to start and hide")
+        wait_until(lambda: os.path.exists(self.record), timeout=10, message="the started record")
+
+        self.assertEqual(self.program.again("--launcher")[0], 0)
+        wait_until(self.panel, timeout=5, message="the launcher once more")
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.panel(), timeout=5, message="Escape to hide the panel")
+
+    def marked_row_colour(self):
+        """The colour of row 2's title: white while it is marked for registration."""
+        panel = self.panel()
+        x, y = self.title_point(panel, 2)
+        shot = self.desktop.screenshot()
+        box = (x - 20, y - 8, x + 40, y + 7)
+        white = shot.count(box, lambda rgb: min(rgb) >= 240)
+        dark = shot.count(box, is_dark)
+        return "white" if white > 5 and dark == 0 else "other"
+
+    def stop_box(self):
+        for w in self.program.windows():
+            if w.name == "Tenmado" and (w.x, w.y) != (0, 0):
+                return w
+        return None
+
+    def test_an_entry_that_cannot_open_says_so_in_a_stop_box(self):
+        plain = os.path.join(self.desktop.root, "plain.unknown-kind")
+        with open(plain, "wb") as f:
+            f.write(b"\x00\x01\x02 nothing opens this")
+        locked = self.recorder_at("locked", "locked.py")
+        os.chmod(locked, 0o600)
+        self.write_entries([(0, "消えた", "/nonexistent/tool"), (1, "データ", plain),
+                            (2, "メール", "mailto:someone@example.com"), (3, "鍵", locked)])
+        panel = self.open_launcher()
+        for row, name in ((0, "missing"), (1, "no-application"), (2, "no-mail-program"),
+                          (3, "not-runnable")):
+            with self.subTest(entry=name):
+                panel = self.panel() or self.open_launcher()
+                self.desktop.mousemove(*self.title_point(panel, row))
+                self.desktop.click(1)
+                box = wait_until(self.stop_box, timeout=5, message="the stop box")
+                self.assertIsNone(self.panel())
+                self.screenshot("stop-box-" + name)
+                log("  %s: box %dx%d" % (name, box.width, box.height))
+                self.desktop.key("Return")
+                wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
+
+    def test_a_cut_title_shows_whole_in_a_tip(self):
+        self.write_entries([(0, "A rather long launcher title", sys.executable),
+                            (1, "Short", sys.executable)])
+        panel = self.open_launcher()
+        self.wait_painted(panel, 0)
+        self.desktop.mousemove(*self.title_point(panel, 1))
+        self.desktop.mousemove(self.title_point(panel, 1)[0] + 1, self.title_point(panel, 1)[1])
+        assert_never(self.program.tooltip, 1.5, "a tip on a title that fits")
+        for shift in range(4):
+            self.desktop.mousemove(self.title_point(panel, 0)[0] + shift, self.title_point(panel, 0)[1])
+            try:
+                tip = wait_until(self.program.tooltip, timeout=2, message="the tip")
+                break
+            except AssertionError:
+                if shift == 3:
+                    raise
+        self.screenshot("cut-title-tip")
+        # Beside the row, wide enough for the whole title.
+        self.assertLess(abs(tip.y - (panel.y + px(120))), 60, tip)
+        self.assertGreater(tip.width, px(1305))

@@ -1,5 +1,8 @@
 #include "app/program.h"
+#include "core/resident_window.h"
 #include "fake_shell.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -11,6 +14,8 @@ class CommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void hidingAndAskingMakeNoWindow();
+    void startCommandsDoWhatTheirMenuItemDoes_data();
+    void startCommandsDoWhatTheirMenuItemDoes();
 };
 
 namespace {
@@ -25,7 +30,71 @@ QStringList madeForms() {
     return names;
 }
 
+QStringList shownForms() {
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName().startsWith(QLatin1String("Form")) && w->isVisible())
+            names << w->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+// What a user can see of the program after a command, twice in a row.
+struct Outcome {
+    QList<QStringList> shown;
+    QList<QList<bool>> checks;
+    QList<bool> topmost;
+    bool ended = false;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome runTwice(const std::function<void(Program&)>& command) {
+    QTemporaryDir dir;
+    FakeShell shell;
+    Outcome outcome;
+    Program program(shell, dir.path());
+    program.setEndHandler([&outcome] { outcome.ended = true; });
+    program.start();
+    for (int i = 0; i < 2; ++i) {
+        command(program);
+        outcome.shown << shownForms();
+        Form7& resident = program.form7();
+        outcome.checks << QList<bool>{resident.Task_MAE()->isChecked(),
+                                      resident.Task_NOM()->isChecked(),
+                                      resident.TaskEYE()->isChecked(), program.eyesShown()};
+    }
+    for (const FakeShell::WindowPos& pos : shell.windowPositions)
+        outcome.topmost << pos.topmost;
+    return outcome;
+}
+
 } // namespace
+
+void CommandsTest::startCommandsDoWhatTheirMenuItemDoes_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("--front") << int(StartCommand::front) << "Task_MAE";
+    QTest::newRow("--normal") << int(StartCommand::normal) << "Task_NOM";
+    QTest::newRow("--launcher") << int(StartCommand::launcher) << "Task_R";
+    QTest::newRow("--eyes") << int(StartCommand::eyes) << "TaskEYE";
+    QTest::newRow("--help-panel") << int(StartCommand::helpPanel) << "Task_HELP";
+    QTest::newRow("--quit") << int(StartCommand::quit) << "Task_END";
+}
+
+void CommandsTest::startCommandsDoWhatTheirMenuItemDoes() {
+    QFETCH(int, command);
+    QFETCH(QString, item);
+    const Outcome byCommand =
+        runTwice([command](Program& p) { p.carryOut(StartCommand(command)); });
+    const Outcome byMenu =
+        runTwice([item](Program& p) { p.form7().findChild<QAction*>(item)->trigger(); });
+    QVERIFY(byCommand == byMenu);
+    // Something happened at all: a command that did nothing would match a menu that did too.
+    QVERIFY(byCommand.ended || byCommand.shown != QList<QStringList>(2, {"Form1"}) ||
+            byCommand.checks != QList<QList<bool>>(2, {false, false, false, false}));
+}
 
 void CommandsTest::hidingAndAskingMakeNoWindow() {
     QTemporaryDir dir;

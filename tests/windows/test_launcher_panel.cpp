@@ -55,7 +55,12 @@ private slots:
     void rightClickReloadsTheDialog();
     void showingReadsEveryEntryAfresh();
     void iconsSurviveRepaints();
-    void missingPathStartsNothingSilently();
+    void failedOpeningSaysWhy_data();
+    void failedOpeningSaysWhy();
+    void keys_data();
+    void keys();
+    void keysDrawWhatThePointerDraws();
+    void cutTitleShowsWholeInATip();
     void badFiles_data();
     void badFiles();
 
@@ -66,6 +71,8 @@ private:
     // "L<n>" is label n, "P<n>" picture n, "bg" the panel's background beside row 0.
     void point(const QString& target);
     void release(const QString& target, Qt::MouseButton button);
+    // "Down", "S+F10" (Shift), "Menu", ...
+    void press(const QStringList& keys);
     QPoint positionOf(const QString& target);
     int markedRow();
 
@@ -341,16 +348,163 @@ void TestLauncherPanel::iconsSurviveRepaints() {
     QCOMPARE(m_shell->iconRequests.size(), requests);
 }
 
-// The shell's answer is not looked at: a path that leads nowhere simply starts nothing.
-void TestLauncherPanel::missingPathStartsNothingSilently() {
+void TestLauncherPanel::failedOpeningSaysWhy_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("text");
+
+    const QString editor = QStringLiteral("「エディタ」を開けません。\n") + pathEditor + '\n';
+    QTest::newRow("not found") << shell::notFound << int(OpenFailure::notFound) << "L0"
+                               << editor + "ファイルが見つかりません。";
+    QTest::newRow("no application")
+        << shell::notFound << int(OpenFailure::noApplication) << "L0"
+        << editor + "この種類のファイルを開くアプリケーションがありません。";
+    QTest::newRow("not allowed") << 5 << int(OpenFailure::notAllowed) << "P0"
+                                 << editor + "開くことが許可されていません。";
+    QTest::newRow("could not start")
+        << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。";
+    // Without a title the path names the entry.
+    QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
+                              << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
+                                 "ファイルが見つかりません。";
+}
+
+// The panel is gone by the time the box says why nothing started.
+void TestLauncherPanel::failedOpeningSaysWhy() {
+    QFETCH(int, result);
+    QFETCH(int, failure);
+    QFETCH(QString, row);
     ModalWatcher watcher;
-    m_shell->executeResult = shell::notFound;
+    m_shell->executeResult = result;
+    m_shell->executeFailure = OpenFailure(failure);
     Form5& panel = showPanel();
-    release(QStringLiteral("L0"), Qt::LeftButton);
+    release(row, Qt::LeftButton);
     QCOMPARE(m_shell->executed.size(), 1);
     QVERIFY(!panel.isVisible());
-    QTest::qWait(30);
-    QVERIFY(watcher.boxes.isEmpty());
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].title, QStringLiteral("Tenmado"));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QTEST(watcher.boxes[0].text, "text");
+}
+
+void TestLauncherPanel::press(const QStringList& keys) {
+    QWidget* panel = &m_program->form5();
+    for (const QString& key : keys) {
+        const bool shifted = key.startsWith(QLatin1String("S+"));
+        const QKeySequence sequence(shifted ? key.mid(2) : key);
+        QTest::keyClick(panel, Qt::Key(sequence[0].key()),
+                        shifted ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+}
+
+void TestLauncherPanel::keys_data() {
+    QTest::addColumn<QString>("before"); // a pointer path first, "" for none
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("frameRow"); // -1: hidden
+    QTest::addColumn<int>("blueRow");
+    QTest::addColumn<QStringList>("executed");
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<int>("marked");
+
+    const QStringList none;
+    const auto row = [](const char* name, const char* before, const char* keys, int frame, int blue,
+                        const QStringList& executed, bool shown, int marked) {
+        QTest::newRow(name) << QString::fromLatin1(before)
+                            << QString::fromLatin1(keys).split(QLatin1Char(' ')) << frame << blue
+                            << executed << shown << marked;
+    };
+    row("down from nothing points at row 0", "", "Down", 0, 0, none, true, -1);
+    row("up from nothing points at Cancel", "", "Up", 25, 25, none, true, -1);
+    row("down, down", "", "Down Down", 1, 1, none, true, -1);
+    row("down from Cancel comes round to row 0", "", "End Down", 0, 0, none, true, -1);
+    row("up from row 0 comes round to Cancel", "", "Down Up", 25, 25, none, true, -1);
+    row("a row left pointed by the pointer goes on", "L25", "Down", 0, 0, none, true, -1);
+    row("home", "", "End Home", 0, 0, none, true, -1);
+    row("on from the pointed row", "L3", "Down", 4, 4, none, true, -1);
+    row("the background leaves nothing pointed", "L3 bg", "Down", 0, 0, none, true, -1);
+    row("return starts the pointed entry", "", "Down Return", -2, -1, {pathEditor}, false, -1);
+    row("return on an unset entry starts nothing", "", "Down Down Return", -2, -1, none, false, -1);
+    row("return with nothing pointed does nothing", "", "Return", -1, -1, none, true, -1);
+    row("return on Cancel hides", "", "End Return", -2, -1, none, false, -1);
+    row("shift+F10 registers", "", "Down Down Down Down Down S+F10", 4, -1, none, true, 4);
+    row("the menu key registers", "", "Home Menu", 0, -1, none, true, 0);
+    row("the menu key on Cancel hides", "", "End Menu", -2, -1, none, false, -1);
+    row("F10 alone does nothing", "", "Down F10", 0, 0, none, true, -1);
+    row("escape hides", "L3", "Escape", -2, -1, none, false, -1);
+}
+
+// The keys do what the pointer does over the row they point at.
+void TestLauncherPanel::keys() {
+    QFETCH(QString, before);
+    QFETCH(QStringList, keys);
+    QFETCH(int, frameRow);
+    QFETCH(int, blueRow);
+    QFETCH(int, marked);
+    Form5& panel = showPanel();
+    if (!before.isEmpty()) {
+        // Qt drops a move to where the pointer already is, which a test before may have left.
+        QTest::mouseMove(panel.windowHandle(), QPoint(4, 2));
+        for (const QString& target : before.split(QLatin1Char(' ')))
+            point(target);
+    }
+    press(keys);
+
+    QTEST(m_shell->executed, "executed");
+    QTEST(panel.isVisible(), "panelShown");
+    QCOMPARE(markedRow(), marked);
+    QCOMPARE(m_program->isRegistrationShown(), marked >= 0);
+    if (frameRow == -2)
+        return; // hidden or busy elsewhere: its pictures no longer matter
+    QCOMPARE(panel.Line10->isHidden(), frameRow < 0);
+    if (frameRow >= 0)
+        QCOMPARE(panel.Line10->y1(), 280 * frameRow + 90);
+    for (int i = 0; i < Form5::rows; ++i) {
+        const QColor expected =
+            i == marked ? colors::white : (i == blueRow ? colors::blue : colors::black);
+        QVERIFY2(panel.Label1[i]->foreColor() == expected, qPrintable(QString::number(i)));
+    }
+}
+
+void TestLauncherPanel::keysDrawWhatThePointerDraws() {
+    const QList<int> rows{0, 4, 25};
+    QList<QImage> byPointer;
+    for (int row : rows) {
+        Form5& panel = showPanel();
+        point(QStringLiteral("L%1").arg(row));
+        byPointer << panel.grab().toImage();
+        m_program.reset();
+        m_program = std::make_unique<Program>(*m_shell, m_dir->path());
+    }
+    Form5& panel = showPanel();
+    press({QStringLiteral("Down")});
+    QCOMPARE(panel.grab().toImage(), byPointer[0]);
+    press(QStringList(4, QStringLiteral("Down")));
+    QCOMPARE(panel.grab().toImage(), byPointer[1]);
+    press({QStringLiteral("End")});
+    QCOMPARE(panel.grab().toImage(), byPointer[2]);
+}
+
+void TestLauncherPanel::cutTitleShowsWholeInATip() {
+    const QString longTitle = QStringLiteral("A rather long launcher title that runs on");
+    writeFile(QStringLiteral("[EXE]\r\nTitle0=短い\r\nEXE_N0=/usr/bin/short\r\n"
+                             "Title1=%1\r\nEXE_N1=/usr/bin/long & <b>\r\n"
+                             "Title2=Averyveryverylongwordwithoutbreaks\r\nEXE_N2=/x\r\n")
+                  .arg(longTitle));
+    Form5& panel = showPanel();
+    QVERIFY(panel.Label1[0]->toolTip().isEmpty());
+    QVERIFY(panel.Label1[3]->toolTip().isEmpty());
+    const QString tip = panel.Label1[1]->toolTip();
+    QVERIFY2(tip.contains(longTitle), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("/usr/bin/long &amp; &lt;b&gt;")), qPrintable(tip));
+    QCOMPARE(panel.Picture1[1]->toolTip(), tip);
+    QVERIFY(!panel.Label1[2]->toolTip().isEmpty());
+
+    // A shorter title the next time leaves no tip behind.
+    panel.hide();
+    writeFile(QStringLiteral("[EXE]\r\nTitle1=短い\r\nEXE_N1=/usr/bin/short\r\n"));
+    panel.show();
+    QVERIFY(panel.Label1[1]->toolTip().isEmpty());
 }
 
 void TestLauncherPanel::badFiles_data() {

@@ -15,10 +15,10 @@ public:
         QRect geometry;
     };
 
-    int execute(const QString& file, const QString& folder) override {
+    Opened open(const QString& file, const QString& folder) override {
         executed << file;
         folders << folder;
-        return executeResult;
+        return {executeResult, executeFailure};
     }
     QPixmap fileIcon(const QString& path) override {
         iconRequests << path;
@@ -33,6 +33,7 @@ public:
     }
 
     int executeResult = shell::succeeded;
+    OpenFailure executeFailure = OpenFailure::none;
     QStringList executed;
     QStringList folders;
     QStringList iconRequests;

@@ -1,0 +1,92 @@
+#include "app/command_line.h"
+
+#include <array>
+
+namespace {
+
+struct Option {
+    const char* name;
+    StartCommand command;
+    const char* help;
+};
+
+// The resident menu's commands, in the order the menu shows them.
+constexpr std::array<Option, 7> options{{
+    {"--front", StartCommand::front, "keep the bar in front of other windows (前面)"},
+    {"--normal", StartCommand::normal, "let other windows cover the bar (通常)"},
+    {"--launcher", StartCommand::launcher,
+     "show or hide the launcher, taking the keys (ランチャー)"},
+    {"--eyes", StartCommand::eyes, "show or hide the eyes (目玉表示)"},
+    {"--help-panel", StartCommand::helpPanel, "show the help beside the launcher (HELP)"},
+    {"--quit", StartCommand::quit, "end the running program (終了)"},
+    {"--menu", StartCommand::menu, "open the resident menu at the pointer, for the keyboard"},
+}};
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            line.action = CommandLine::Action::help;
+            return line;
+        }
+        if (argument == QLatin1String("--version")) {
+            line.action = CommandLine::Action::version;
+            return line;
+        }
+        const Option* found = nullptr;
+        for (const Option& option : options) {
+            if (argument == QLatin1String(option.name))
+                found = &option;
+        }
+        if (!found) {
+            line.action = CommandLine::Action::fail;
+            line.error = argument.startsWith(QLatin1Char('-'))
+                             ? QStringLiteral("unknown option '%1'").arg(argument)
+                             : QStringLiteral("unexpected argument '%1'").arg(argument);
+            return line;
+        }
+        // One start carries one command; a second would have to wait for the first's menu.
+        if (line.command != StartCommand::none && line.command != found->command) {
+            line.action = CommandLine::Action::fail;
+            line.error = QStringLiteral("only one command at a time ('%1')").arg(argument);
+            return line;
+        }
+        line.command = found->command;
+    }
+    return line;
+}
+
+QString commandLineHelp(const QStringList& extraOptions) {
+    QString text = QStringLiteral("Usage: tenmado [OPTION]\n"
+                                  "Starts Tenmado, or hands the command to the one that runs "
+                                  "already on this display.\n"
+                                  "A command given while none runs starts it first.\n\n");
+    const auto line = [](const QString& option, const QString& help) {
+        return QStringLiteral("  %1%2\n").arg(option.leftJustified(18), help);
+    };
+    for (const Option& option : options)
+        text += line(QLatin1String(option.name), QString::fromUtf8(option.help));
+    for (const QString& extra : extraOptions)
+        text += QStringLiteral("  %1\n").arg(extra);
+    text += line(QStringLiteral("--help"), QStringLiteral("print this help and exit"));
+    text += line(QStringLiteral("--version"), QStringLiteral("print the version and exit"));
+    return text;
+}
+
+QByteArray commandWord(StartCommand command) {
+    for (const Option& option : options) {
+        if (option.command == command)
+            return QByteArray(option.name + 2);
+    }
+    return QByteArrayLiteral("start");
+}
+
+StartCommand commandFromWord(const QByteArray& word) {
+    for (const Option& option : options) {
+        if (word == QByteArray(option.name + 2))
+            return option.command;
+    }
+    return StartCommand::none;
+}

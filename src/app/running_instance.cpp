@@ -1,0 +1,35 @@
+#include "app/running_instance.h"
+
+#include "desktop/single_instance.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Long enough for a program that has only just started to come to listening.
+constexpr int answerTimeoutMs = 10000;
+
+} // namespace
+
+std::optional<int> handToRunningInstance(SingleInstance& instance, StartCommand command) {
+    if (instance.claim())
+        return command == StartCommand::quit ? std::optional<int>(0) : std::nullopt;
+    if (command == StartCommand::none) {
+        std::fputs("tenmado: already running on this display; leaving it as it is\n", stderr);
+        return 0;
+    }
+    int argc = 1;
+    char name[] = "tenmado";
+    char* argv[] = {name, nullptr};
+    // The socket needs an application object, but no display.
+    QCoreApplication app(argc, argv);
+    bool claimed = false;
+    if (instance.send(commandWord(command), answerTimeoutMs, &claimed))
+        return 0;
+    if (claimed)
+        return command == StartCommand::quit ? std::optional<int>(0) : std::nullopt;
+    std::fputs("tenmado: the running program did not answer\n", stderr);
+    return 1;
+}

@@ -1,0 +1,232 @@
+#include "desktop/status_notifier_item.h"
+
+#include "desktop/tray_icon.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QImage>
+
+#include <unistd.h>
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString itemPath = QStringLiteral("/StatusNotifierItem");
+
+// One picture of the icon: its size and its pixels as ARGB, most significant byte first.
+struct ItemPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray argb;
+};
+using ItemPixmaps = QList<ItemPixmap>;
+
+struct ItemToolTip {
+    QString iconName;
+    ItemPixmaps pixmaps;
+    QString title;
+    QString text;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ItemPixmap)
+Q_DECLARE_METATYPE(ItemToolTip)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& out, const ItemPixmap& pixmap) {
+    out.beginStructure();
+    out << pixmap.width << pixmap.height << pixmap.argb;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, ItemPixmap& pixmap) {
+    in.beginStructure();
+    in >> pixmap.width >> pixmap.height >> pixmap.argb;
+    in.endStructure();
+    return in;
+}
+
+QDBusArgument& operator<<(QDBusArgument& out, const ItemToolTip& tip) {
+    out.beginStructure();
+    out << tip.iconName << tip.pixmaps << tip.title << tip.text;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, ItemToolTip& tip) {
+    in.beginStructure();
+    in >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
+    in.endStructure();
+    return in;
+}
+
+ItemPixmaps pixmapsOf(const QIcon& icon) {
+    ItemPixmaps result;
+    for (int size : {16, 22, 32, 48}) {
+        const QImage image =
+            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull())
+            continue;
+        ItemPixmap pixmap{image.width(), image.height(), {}};
+        pixmap.argb.reserve(image.width() * image.height() * 4);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = line[x];
+                pixmap.argb.append(char(qAlpha(p)));
+                pixmap.argb.append(char(qRed(p)));
+                pixmap.argb.append(char(qGreen(p)));
+                pixmap.argb.append(char(qBlue(p)));
+            }
+        }
+        result << pixmap;
+    }
+    return result;
+}
+
+// The item's face on the bus. It exports no menu of its own: a host then asks for one with
+// ContextMenu, and the program's own menu opens at the pointer as it does for every press.
+class ItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(ItemPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ iconName)
+    Q_PROPERTY(ItemPixmaps OverlayIconPixmap READ nothing)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(ItemPixmaps AttentionIconPixmap READ nothing)
+    Q_PROPERTY(QString AttentionMovieName READ iconName)
+    Q_PROPERTY(ItemToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+
+public:
+    explicit ItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), m_item(item) {
+        setAutoRelaySignals(true);
+    }
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return QStringLiteral("tenmado"); }
+    // Hosts that show no tool tip show the title instead; both say the same.
+    QString title() const { return m_item->toolTip(); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconName() const { return {}; }
+    ItemPixmaps iconPixmap() const { return pixmapsOf(m_item->icon()); }
+    ItemPixmaps nothing() const { return {}; }
+    ItemToolTip toolTip() const { return {{}, {}, m_item->toolTip(), {}}; }
+    bool itemIsMenu() const { return false; }
+
+public slots:
+    void Activate(int, int) { emit m_item->pressed(traymsg::leftButtonDown); }
+    void ContextMenu(int, int) { emit m_item->pressed(traymsg::rightButtonDown); }
+    void SecondaryActivate(int, int) {}
+    void Scroll(int, const QString&) {}
+
+signals:
+    void NewIcon();
+    void NewToolTip();
+    void NewTitle();
+    void NewStatus(const QString& status);
+
+private:
+    StatusNotifierItem* m_item;
+};
+
+} // namespace
+
+StatusNotifierItem::StatusNotifierItem(QObject* parent)
+    : QObject(parent),
+      m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+    qDBusRegisterMetaType<ItemPixmap>();
+    qDBusRegisterMetaType<ItemPixmaps>();
+    qDBusRegisterMetaType<ItemToolTip>();
+    new ItemAdaptor(this);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Without a session bus only the panels of the X11 way can show the icon.
+    if (!bus.isConnected())
+        return;
+    m_watcher = new QDBusServiceWatcher(watcherService, bus,
+                                        QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &StatusNotifierItem::watcherAppeared);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &StatusNotifierItem::watcherGone);
+    m_hostPresent = bus.interface()->isServiceRegistered(watcherService);
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    withdraw();
+}
+
+void StatusNotifierItem::setIcon(const QIcon& icon) {
+    m_icon = icon;
+    emit NewIcon();
+}
+
+void StatusNotifierItem::setToolTip(const QString& tip) {
+    m_tip = tip;
+    emit NewToolTip();
+    emit NewTitle();
+}
+
+void StatusNotifierItem::setShown(bool shown) {
+    m_shown = shown;
+    if (shown && m_hostPresent)
+        offer();
+    else
+        withdraw();
+}
+
+void StatusNotifierItem::watcherAppeared() {
+    m_hostPresent = true;
+    if (m_shown)
+        offer();
+    emit hostPresentChanged(true);
+}
+
+void StatusNotifierItem::watcherGone() {
+    m_hostPresent = false;
+    withdraw();
+    emit hostPresentChanged(false);
+}
+
+void StatusNotifierItem::offer() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!m_exported) {
+        m_exported = bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
+                     bus.registerService(m_service);
+    }
+    if (!m_exported)
+        return;
+    // A new watcher knows nothing of the items the last one had; each one is told again.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+        QStringLiteral("RegisterStatusNotifierItem"));
+    call << m_service;
+    bus.call(call, QDBus::NoBlock);
+}
+
+// Dropping the name is what tells the watcher and its hosts that the icon is gone.
+void StatusNotifierItem::withdraw() {
+    if (!m_exported)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(m_service);
+    bus.unregisterObject(itemPath);
+    m_exported = false;
+}
+
+#include "status_notifier_item.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QDBusServiceWatcher;
+
+// The icon as a StatusNotifierItem on the session bus, for the panels that show only items of
+// that kind. It offers itself to the bus's watcher whenever one appears, also one started
+// after the program, and reports a host's presses as the window mouse messages of a press.
+class StatusNotifierItem : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusNotifierItem(QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // A watcher, and so a panel that shows items, is on the session bus now.
+    bool hostPresent() const { return m_hostPresent; }
+
+    void setIcon(const QIcon& icon);
+    void setToolTip(const QString& tip);
+    // Offered to the watcher while shown and while there is one.
+    void setShown(bool shown);
+    bool isShown() const { return m_shown; }
+
+    // What the item tells a host; read through the bus by the adaptor.
+    QIcon icon() const { return m_icon; }
+    QString toolTip() const { return m_tip; }
+
+signals:
+    void hostPresentChanged(bool present);
+    // traymsg::leftButtonDown or traymsg::rightButtonDown.
+    void pressed(int message);
+    // For the adaptor: the bus's signals of the same names.
+    void NewIcon();
+    void NewToolTip();
+    void NewTitle();
+
+private:
+    void watcherAppeared();
+    void watcherGone();
+    void offer();
+    void withdraw();
+
+    QString m_service;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    QIcon m_icon;
+    QString m_tip;
+    bool m_hostPresent = false;
+    bool m_shown = false;
+    bool m_exported = false;
+};

@@ -1,0 +1,206 @@
+"""One program per user and display, and the commands a key binding gives it: a second start
+leaves the first alone, and each command does on the running program what its menu item does."""
+
+import os
+import stat
+import subprocess
+import unittest
+
+from desktop import BAR_HEIGHT, DesktopTestCase, Tenmado, assert_never, wait_until
+
+EYES = (256, 0, 296, 18)
+
+
+class OneProgram(DesktopTestCase):
+    artifacts = "instance"
+
+    def start_with_icon(self, *args):
+        program = self.start_program(*args)
+        program.wait_for_bar()
+        wait_until(program.tray_icon, timeout=10, message="the icon in trayer")
+        return program
+
+    def start_program(self, *args):
+        self.program = Tenmado(self.desktop).start(*args)
+        self.addCleanup(self.program.stop)
+        return self.program
+
+    def bars(self):
+        """Every bar on the screen, whichever process shows it."""
+        found = []
+        for wid in self.desktop.search("--onlyvisible", "--name", "^Tenmado$"):
+            w = self.desktop.window(wid)
+            if w is not None and (w.x, w.y, w.height) == (0, 0, BAR_HEIGHT):
+                found.append(w)
+        return found
+
+    def command(self, *args):
+        status, out, err = self.program.again(*args)
+        self.assertEqual((status, out, err), (0, "", ""), args)
+
+    def bar_state(self):
+        return self.desktop.run(["xprop", "-id", self.program.bar().id, "_NET_WM_STATE"])
+
+    def eyes_region(self):
+        return self.desktop.screenshot().region(EYES)
+
+    def test_a_second_start_leaves_the_first_as_it_is(self):
+        program = self.start_with_icon()
+        before = self.desktop.screenshot().region((0, 0, self.desktop.width - 1, BAR_HEIGHT - 1))
+        status, out, err = program.again()
+        self.assertEqual(status, 0)
+        self.assertEqual(out, "")
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn("already running", err)
+        assert_never(
+            lambda: len(self.bars()) != 1 or len(self.desktop.tray_icons()) != 1,
+            1.0,
+            "a second bar or tray icon",
+        )
+        self.assertTrue(program.is_alive())
+        self.assertIsNone(program.form("Form5"))
+        after = self.desktop.screenshot().region((0, 0, self.desktop.width - 1, BAR_HEIGHT - 1))
+        self.assertEqual(before, after)
+
+    def test_the_socket_is_the_users_alone_and_outlives_no_crash(self):
+        first = self.start_with_icon()
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        sockets = [n for n in os.listdir(runtime) if n.endswith(".socket")]
+        self.assertEqual(len(sockets), 1, sockets)
+        info = os.stat(os.path.join(runtime, sockets[0]))
+        self.assertTrue(stat.S_ISSOCK(info.st_mode))
+        self.assertEqual(stat.S_IMODE(info.st_mode), 0o600)
+        self.assertEqual(info.st_uid, os.getuid())
+
+        # Killed outright: no chance to clean up after itself.
+        first.process.kill()
+        first.process.wait()
+        second = self.start_with_icon()
+        plain = self.eyes_region()
+        self.command("--eyes")
+        wait_until(lambda: self.eyes_region() != plain, message="the eyes on the new program")
+        self.assertTrue(second.is_alive())
+        self.assertEqual(len(self.bars()), 1)
+
+    def test_another_users_command_is_refused(self):
+        program = self.start_with_icon()
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        socket_path = next(
+            os.path.join(runtime, n) for n in os.listdir(runtime) if n.endswith(".socket")
+        )
+        # Opened up on purpose, so that only the program's own check stands in the way.
+        os.chmod(self.desktop.root, 0o755)
+        os.chmod(runtime, 0o777)
+        os.chmod(socket_path, 0o666)
+        client = (
+            "import socket, sys\n"
+            "s = socket.socket(socket.AF_UNIX)\n"
+            "s.connect(sys.argv[1])\n"
+            "s.sendall(b'quit\\n')\n"
+            "s.settimeout(5)\n"
+            "try:\n"
+            "    sys.stdout.write(repr(s.recv(64)))\n"
+            "except ConnectionResetError:\n"
+            "    sys.stdout.write('reset')\n"
+        )
+        r = subprocess.run(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+             "/usr/bin/python3", "-c", client, socket_path],
+            capture_output=True,
+            timeout=20,
+        )
+        os.chmod(runtime, 0o700)
+        if r.returncode != 0 and b"setpriv" in r.stderr:
+            self.skipTest("cannot run a process as another user here: %r" % r.stderr)
+        # Connected, and then dropped without an answer.
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(r.stdout, (b"b''", b"reset"))
+        assert_never(lambda: not program.is_alive(), 1.0, "another user's quit was carried out")
+        self.command("--eyes")  # its own user still gets through
+
+    def test_each_command_does_what_its_menu_item_does(self):
+        program = self.start_with_icon()
+        plain = self.eyes_region()
+
+        self.command("--eyes")
+        wait_until(lambda: self.eyes_region() != plain, message="the eyes to show")
+        self.desktop.screenshot("eyes-shown", folder=self.artifacts)
+        self.command("--eyes")
+        wait_until(lambda: self.eyes_region() == plain, message="the eyes to go")
+
+        self.command("--launcher")
+        panel = wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
+        self.command("--launcher")
+        wait_until(lambda: not program.form("Form5"), timeout=5, message="the launcher to go")
+
+        self.command("--help-panel")
+        wait_until(lambda: program.form("Form2"), timeout=5, message="the help panel")
+        self.assertIsNotNone(program.form("Form5"))
+        self.screenshot("help-panel")
+        self.command("--eyes")  # 目玉表示 puts the help and the launcher away
+        wait_until(
+            lambda: not program.form("Form2") and not program.form("Form5"),
+            timeout=5,
+            message="the help and the launcher to go",
+        )
+
+        self.command("--front")
+        wait_until(lambda: "ABOVE" in self.bar_state(), message="the bar in front")
+        self.command("--normal")
+        wait_until(lambda: "ABOVE" not in self.bar_state(), message="the bar back in line")
+        self.assertEqual(program.bar().geometry, (0, 0, self.desktop.width, BAR_HEIGHT))
+
+        self.command("--quit")
+        self.assertEqual(program.wait_exit(5), 0)
+        self.assertEqual(self.desktop.tray_icons(), [])
+        self.assertIsNotNone(panel)
+
+    def test_a_command_starts_the_program_when_none_runs(self):
+        # Nothing runs: --quit has nothing to end and starts nothing.
+        probe = Tenmado(self.desktop)
+        status, out, err = probe.again("--quit")
+        self.assertEqual((status, out, err), (0, "", ""))
+        self.assertEqual(self.bars(), [])
+
+        program = self.start_with_icon("--launcher")
+        wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
+        self.assertEqual(len(self.bars()), 1)
+
+    def test_the_menu_opens_at_the_pointer_and_takes_the_keys(self):
+        program = self.start_with_icon()
+        self.desktop.mousemove(500, 400)
+        self.command("--menu")
+        menu = wait_until(program.menu, timeout=5, message="the resident menu")
+        self.screenshot("menu-by-command")
+        self.assertTrue(
+            abs(menu.x - 500) <= 30 and abs(menu.y - 400) <= 30, "menu at %r" % (menu,)
+        )
+        # 表示, ランチャー, chosen by keys alone.
+        self.desktop.key("Down", "Down", "Return")
+        panel = wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
+        active = self.desktop.run(["xdotool", "getactivewindow"]).strip()
+        self.assertEqual(hex(int(active)), hex(int(panel.id, 16)))
+        self.desktop.key("Escape")
+        wait_until(lambda: not program.form("Form5"), timeout=5, message="Escape to hide it")
+
+
+class CommandLine(DesktopTestCase):
+    """What a start prints without a program to talk to."""
+
+    def test_help_version_and_unknown_options(self):
+        probe = Tenmado(self.desktop)
+        status, out, err = probe.again("--help")
+        self.assertEqual((status, err), (0, ""))
+        for option in ("--launcher", "--menu", "--eyes", "--help-panel", "--front", "--normal",
+                       "--quit", "--help", "--version"):
+            self.assertIn(option, out)
+        self.assertEqual(probe.again("--version"), (0, "Tenmado 1.5\n", ""))
+        status, out, err = probe.again("--launch")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("unknown option '--launch'", err)
+        # None of them started a program.
+        self.assertEqual(self.desktop.search("--onlyvisible", "--name", "^Tenmado$"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
