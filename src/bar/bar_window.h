@@ -26,7 +26,15 @@ public:
 
     static QString clockText(const QTime& time);
 
-    // Timer1's tick: the clock, then the eyes while they are shown.
+    // Shows the wall clock's time; runs at Load and whenever the minute may have changed.
+    void showTime();
+
+    // The pointer moved while the eyes are shown: the eyes look at once, then follow at
+    // Timer1's pace while the pointer keeps moving.
+    void pointerMoved();
+    // Timer1's tick: the eyes catch up with a pointer that moved since they last looked; a
+    // still pointer ends the ticks. Where motion is not reported, Timer1 ticks for as long as
+    // the eyes are shown and each tick looks.
     void Timer1_Timer();
 
     void layOut(int screenWidthTwips);
@@ -34,6 +42,7 @@ public:
     void toggleEyes();
     bool eyesShown() const;
 
+    // The eyes' pace while they follow the pointer.
     QTimer Timer1;
     Line* Line2;
     Line* Line1;
@@ -70,8 +79,12 @@ private:
     void connectMoves();
     void connectClicks();
     void updateGaze();
+    void followPointer(bool follow);
 
     Commands& m_commands;
     Shell& m_shell;
-    int m_shownMinute = -1;
+    // Whether the shell reports pointer motion; without it Timer1 polls.
+    bool m_motionReported = false;
+    // The pointer moved since the eyes last looked.
+    bool m_moved = false;
 };
