@@ -134,9 +134,11 @@ def click(xtest, x, y):
     xtest.move(x, y)
     xtest.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
-    xtest.xtst.XTestFakeButtonEvent(xtest.dpy, 1, 1, 0)
-    xtest.xtst.XTestFakeButtonEvent(xtest.dpy, 1, 0, 0)
-    xtest.x11.XSync(xtest.dpy, 0)
+    time.sleep(0.1)
+    for down in (1, 0):
+        xtest.xtst.XTestFakeButtonEvent(xtest.dpy, 1, down, 0)
+        xtest.x11.XSync(xtest.dpy, 0)
+        time.sleep(0.05)
 
 
 def median(v):

@@ -21,8 +21,7 @@ Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(s
 
 Form1::~Form1() {
     m_shell.watchMinutes({});
-    if (eyesShown())
-        m_shell.watchPointer({});
+    listen(false);
 }
 
 void Form1::load() {

@@ -3,6 +3,7 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 
+#include <QPoint>
 #include <QTime>
 #include <QTimer>
 
@@ -29,12 +30,12 @@ public:
     // Shows the wall clock's time; runs at Load and whenever the minute may have changed.
     void showTime();
 
-    // The pointer moved while the eyes are shown: the eyes look at once, then follow at
+    // The pointer moved while the eyes wait for it: they look at once, then follow at
     // Timer1's pace while the pointer keeps moving.
     void pointerMoved();
-    // Timer1's tick: the eyes catch up with a pointer that moved since they last looked; a
-    // still pointer ends the ticks. Where motion is not reported, Timer1 ticks for as long as
-    // the eyes are shown and each tick looks.
+    // Timer1's tick: the eyes look again if the pointer moved since they last looked; a still
+    // pointer ends the ticks and the eyes wait for the next move. Where motion is not
+    // reported, Timer1 ticks for as long as the eyes are shown and each tick looks.
     void Timer1_Timer();
 
     void layOut(int screenWidthTwips);
@@ -78,13 +79,17 @@ private:
     void connectZones();
     void connectMoves();
     void connectClicks();
-    void updateGaze();
+    void updateGaze(QPoint pointer);
     void followPointer(bool follow);
+    void listen(bool on);
 
     Commands& m_commands;
     Shell& m_shell;
     // Whether the shell reports pointer motion; without it Timer1 polls.
     bool m_motionReported = false;
-    // The pointer moved since the eyes last looked.
-    bool m_moved = false;
+    // Whether a move would be heard now: only while the eyes wait for one.
+    bool m_listening = false;
+    // Where the pointer was when the eyes last looked, since they were shown.
+    QPoint m_lastLook;
+    bool m_looked = false;
 };

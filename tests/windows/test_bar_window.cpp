@@ -194,7 +194,6 @@ void BarWindowTest::eyesFollowMotionAtTheTimersPace() {
     m_shell->cursor = QPoint(100, 10);
     b->toggleEyes();
     QVERIFY(b->eyesShown());
-    QVERIFY(m_shell->pointerWatch);
     // Shown, they keep their last picture (none yet) until Timer1's first tick.
     QVERIFY(b->Image9->picture().isNull());
     QVERIFY(b->Timer1.isActive());
@@ -203,42 +202,45 @@ void BarWindowTest::eyesFollowMotionAtTheTimersPace() {
     QCOMPARE(m_shell->cursorQueries, 1);
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
 
-    // A still pointer ends the ticks without asking.
-    b->Timer1.stop();
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 1);
-    QVERIFY(!b->Timer1.isActive());
-
-    // A move while waiting is answered at once, and starts the pace.
-    m_shell->movePointer(QPoint(600, 10));
-    QCOMPARE(m_shell->cursorQueries, 2);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+    // Between ticks moves go unheard; the next tick looks once, wherever the pointer came to.
     QVERIFY(b->Timer1.isActive());
-
-    // Moves within the pace are caught up once, at its end, from where the pointer came to.
+    QVERIFY(!m_shell->pointerWatch);
     m_shell->movePointer(QPoint(270, 50));
     m_shell->movePointer(QPoint(240, 60));
+    QCOMPARE(m_shell->cursorQueries, 1);
+    b->Timer1.stop();
+    b->Timer1_Timer();
     QCOMPARE(m_shell->cursorQueries, 2);
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
+    QVERIFY(b->Timer1.isActive());
+
+    // A pointer found still ends the ticks, and the eyes wait for the next move.
     b->Timer1.stop();
     b->Timer1_Timer();
     QCOMPARE(m_shell->cursorQueries, 3);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
+    QVERIFY(!b->Timer1.isActive());
+    QVERIFY(m_shell->pointerWatch);
+
+    // That move is answered at once, asking once, and starts the pace again.
+    m_shell->movePointer(QPoint(600, 10));
+    QCOMPARE(m_shell->cursorQueries, 4);
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
     QVERIFY(b->Timer1.isActive());
+    QVERIFY(!m_shell->pointerWatch);
 
     // A band that assigns nothing keeps the last frame.
     b->Timer1.stop();
     b->Timer1_Timer();
     m_shell->movePointer(QPoint(100, 29));
-    QCOMPARE(m_shell->cursorQueries, 4);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
 
     // Hidden and shown again, they show their last picture until the next tick.
     b->toggleEyes();
-    m_shell->cursor = QPoint(600, 10);
+    m_shell->cursor = QPoint(100, 10);
     b->toggleEyes();
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
-    b->Timer1_Timer();
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+    b->Timer1_Timer();
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
 }
 
 void BarWindowTest::eyesPollWhereMotionIsNotReported() {
