@@ -6,7 +6,6 @@
 #include "forms/fonts.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -39,9 +38,6 @@ int main(int argc, char* argv[]) {
     // The program lives in the tray: hiding its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();
-    // Under a bare window manager Qt knows no icon theme beyond hicolor, which holds few
-    // program icons; the desktop's usual theme fills the gaps where it is installed.
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, QCoreApplication::applicationDirPath());
     program.start();

@@ -1,6 +1,7 @@
 #include "bar/bar_window.h"
 
 #include "bar/title_zones.h"
+#include "desktop/shell.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/screen.h"
@@ -18,12 +19,15 @@ Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(s
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    m_shell.watchMinutes({});
+    listen(false);
+}
 
 void Form1::load() {
     layOut(screen::widthTwips());
-    Timer1_Timer();
-    Timer1.start();
+    showTime();
+    m_shell.watchMinutes([this] { showTime(); });
 }
 
 // Stretches the bar to the screen width and moves what belongs to the right end; the titles,
@@ -44,17 +48,10 @@ QString Form1::clockText(const QTime& time) {
     return time.toString(QStringLiteral("hh:mm"));
 }
 
-void Form1::Timer1_Timer() {
-    // Ten ticks a second for a text that changes once a minute: only a new minute is formatted.
-    const QTime now = QTime::currentTime();
-    const int minute = now.hour() * 60 + now.minute();
-    if (minute != m_shownMinute) {
-        m_shownMinute = minute;
-        Label1->setCaption(clockText(now));
-    }
-    if (!Image9->isVisible())
-        return;
-    updateGaze();
+void Form1::showTime() {
+    // The label repaints only when its text changes, so a wake-up that finds the same minute
+    // draws nothing.
+    Label1->setCaption(clockText(m_shell.now().time()));
 }
 
 bool Form1::eyesShown() const {
@@ -62,7 +59,9 @@ bool Form1::eyesShown() const {
 }
 
 void Form1::toggleEyes() {
-    Image9->setVisible(Image9->isHidden());
+    const bool show = Image9->isHidden();
+    Image9->setVisible(show);
+    followPointer(show);
 }
 
 // Controls are created top first: each new one lies under those before it.

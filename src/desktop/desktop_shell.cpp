@@ -2,13 +2,18 @@
 
 #include "desktop/file_icons.h"
 #include "desktop/launch.h"
+#include "desktop/minute_clock.h"
+#include "desktop/pointer_motion.h"
 #include "desktop/shell_target.h"
 #include "desktop/stacking.h"
 #include "forms/screen.h"
 
 #include <QCursor>
 #include <QFileInfo>
+#include <QIcon>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -27,16 +32,50 @@ public:
 
     QPoint cursorPos() override { return QCursor::pos() - screen::origin(); }
 
+    bool watchPointer(std::function<void()> moved) override {
+        if (!moved) {
+            if (m_motion)
+                m_motion->stop();
+            return true;
+        }
+        // Made on first use: a program whose eyes stay hidden never looks at the pointer.
+        if (!m_motion)
+            m_motion = std::make_unique<PointerMotion>();
+        m_motion->disconnect();
+        if (!m_motion->start())
+            return false;
+        QObject::connect(m_motion.get(), &PointerMotion::moved, m_motion.get(), moved);
+        return true;
+    }
+
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+
+    void watchMinutes(std::function<void()> changed) override {
+        if (!changed) {
+            m_minutes.reset();
+            return;
+        }
+        m_minutes = std::make_unique<MinuteClock>();
+        QObject::connect(m_minutes.get(), &MinuteClock::changed, m_minutes.get(), changed);
+    }
+
     void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) override {
         if (!window)
             return;
         shell::setAlwaysInFront(window, topmost);
         window->setGeometry(geometry.translated(screen::origin()));
     }
+
+private:
+    std::unique_ptr<PointerMotion> m_motion;
+    std::unique_ptr<MinuteClock> m_minutes;
 };
 
 } // namespace
 
 std::unique_ptr<Shell> createDesktopShell() {
+    // Under a bare window manager Qt knows no icon theme beyond hicolor, which holds few
+    // program icons; the desktop's usual theme fills the gaps where it is installed.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     return std::make_unique<DesktopShell>();
 }

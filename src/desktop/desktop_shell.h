@@ -5,5 +5,7 @@
 #include <memory>
 
 // The Shell of a Linux desktop: GIO for documents, addresses and desktop entries, a direct
-// spawn for executables, the icon theme for icons, EWMH requests for the z-order.
+// spawn for executables, the icon theme for icons (with the desktop's usual theme behind the
+// current one), EWMH requests for the z-order, XInput 2 for pointer motion and the kernel's
+// wall-clock timer for the minutes. Made after the application object.
 std::unique_ptr<Shell> createDesktopShell();

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
 #include <QStyle>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,6 +92,30 @@ QPixmap pictureIcon(const QString& path) {
     return onSquare(reader.read());
 }
 
+// What the icons depend on besides their files: the themes, where themes are looked for, and
+// the screen's resolution.
+QString themeKey() {
+    return QIcon::themeName() + QLatin1Char('\n') + QIcon::fallbackThemeName() +
+           QLatin1Char('\n') + QIcon::themeSearchPaths().join(QLatin1Char(':')) +
+           QLatin1Char('\n') + QString::number(pixelRatio());
+}
+
+// A theme lookup walks every size folder of every theme in the chain, thousands of file
+// system calls for one name: each name is looked up once per theme.
+QHash<QString, QPixmap>& themeIcons() {
+    static QHash<QString, QPixmap> icons;
+    return icons;
+}
+
+QPixmap themeIcon(const QString& name, const QIcon& fallback = {}) {
+    auto found = themeIcons().constFind(name);
+    if (found != themeIcons().constEnd())
+        return *found;
+    const QPixmap icon = onSquare(QIcon::fromTheme(name, fallback));
+    themeIcons().insert(name, icon);
+    return icon;
+}
+
 // An entry's Icon: an absolute path to a picture, or a name in the icon theme. Entries often
 // give the name with a file extension, which theme lookups do not expect.
 QPixmap namedIcon(QString name) {
@@ -98,7 +125,7 @@ QPixmap namedIcon(QString name) {
         if (name.endsWith(QLatin1String(extension)))
             name.chop(4);
     }
-    return name.isEmpty() ? QPixmap() : onSquare(QIcon::fromTheme(name));
+    return name.isEmpty() ? QPixmap() : themeIcon(name);
 }
 
 QPixmap entryIcon(const QString& path) {
@@ -154,16 +181,11 @@ QPixmap programIcon(const QString& path) {
         if (!icon.isNull())
             return icon;
     }
-    return onSquare(QIcon::fromTheme(QStringLiteral("application-x-executable"),
-                                     QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)));
+    return themeIcon(QStringLiteral("application-x-executable"),
+                     QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 }
 
-} // namespace
-
-namespace shell {
-
-QPixmap fileIcon16(const QString& path) {
-    const ShellTarget target = findTarget(path, Shell::workingFolder());
+QPixmap lookUp(const ShellTarget& target) {
     switch (target.kind) {
     case ShellTarget::Kind::desktopEntry:
         return entryIcon(target.location);
@@ -176,6 +198,87 @@ QPixmap fileIcon16(const QString& path) {
     default:
         return {};
     }
+}
+
+// What a file's icon was drawn from: the same file, unchanged, gives the same icon.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const QString& path) {
+        FileStamp stamp;
+        struct stat st {};
+        if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0)
+            return stamp;
+        stamp = {true,        st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        return stamp;
+    }
+
+    bool operator==(const FileStamp& o) const {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               same(modified, o.modified) && same(changed, o.changed);
+    }
+};
+
+struct CachedIcon {
+    QString location;
+    // Addresses have no file; their (absent) icon never changes.
+    bool onDisk = false;
+    FileStamp stamp;
+    QPixmap icon;
+};
+
+QHash<QString, CachedIcon>& fileIcons() {
+    static QHash<QString, CachedIcon> icons;
+    return icons;
+}
+
+// A new theme, or a new place to look for themes, may change every icon.
+void forgetIconsOfOtherThemes() {
+    static QString drawnWith;
+    const QString key = themeKey();
+    if (key == drawnWith)
+        return;
+    drawnWith = key;
+    themeIcons().clear();
+    fileIcons().clear();
+}
+
+} // namespace
+
+namespace shell {
+
+QPixmap fileIcon16(const QString& path) {
+    forgetIconsOfOtherThemes();
+    const auto cached = fileIcons().constFind(path);
+    if (cached != fileIcons().constEnd() &&
+        (!cached->onDisk || FileStamp::of(cached->location) == cached->stamp))
+        return cached->icon;
+    const ShellTarget target = findTarget(path, Shell::workingFolder());
+    CachedIcon entry;
+    entry.location = target.location;
+    entry.icon = lookUp(target);
+    switch (target.kind) {
+    case ShellTarget::Kind::address:
+        break;
+    case ShellTarget::Kind::missing:
+        // Something may yet appear by that name.
+        fileIcons().remove(path);
+        return entry.icon;
+    default:
+        entry.onDisk = true;
+        entry.stamp = FileStamp::of(target.location);
+        break;
+    }
+    fileIcons().insert(path, entry);
+    return entry.icon;
 }
 
 } // namespace shell

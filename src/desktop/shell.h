@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -44,6 +47,20 @@ public:
 
     // The pointer's position in pixels from the primary screen's top-left corner.
     virtual QPoint cursorPos() = 0;
+
+    // From now on calls `moved` from the event loop whenever the pointer moves, anywhere on the
+    // screen, until called again with an empty function. Nothing about the pointer is asked or
+    // listened to while nobody watches. Returns false, and calls nothing, where the display
+    // cannot report motion; the caller then has to ask cursorPos() itself.
+    virtual bool watchPointer(std::function<void()> moved) = 0;
+
+    // The wall clock's local date and time.
+    virtual QDateTime now() = 0;
+
+    // From now on calls `changed` from the event loop as each wall-clock minute begins, and
+    // whenever the time shown may have jumped: the clock was set, the machine woke from
+    // sleep, or the time zone changed. An empty function stops the calls.
+    virtual void watchMinutes(std::function<void()> changed) = 0;
 
     // Puts a shown window into the always-in-front class (or back into the normal one) without
     // recreating it, and gives it `geometry` (pixels from the primary screen's top-left).

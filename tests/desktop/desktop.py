@@ -10,6 +10,7 @@ ever looked up or killed by name.  Waiting is always polling with a deadline, ne
 sleep, so a fast machine runs fast and a slow one still passes.
 """
 
+import ctypes
 import os
 import re
 import select
@@ -244,6 +245,33 @@ XFCE_PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+class XTest:
+    """A connection of our own to the display that moves the pointer as a device would."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [
+            ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % display)
+
+    def move(self, x, y):
+        """Moves the pointer to (x, y) and returns once the server has done it."""
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
 class Desktop:
     """Xvfb + openbox + a notification area on a display of their own: trayer (the X11 kind)
     by default; with a session bus, lxqt-panel or xfce4-panel, whose areas show
@@ -254,6 +282,8 @@ class Desktop:
         self.tray_align = tray_align
         self.tray_kind = tray
         self.bus = bus
+        # More arguments for Xvfb, such as "-fbdir" for a screen that can be read in place.
+        self.server_args = []
         self.processes = []
         self.root = tempfile.mkdtemp(prefix="tenmado-desktop-")
         self.env = self._private_env()
@@ -338,7 +368,8 @@ class Desktop:
                 "-nolisten",
                 "tcp",
                 "-noreset",
-            ],
+            ]
+            + self.server_args,
             pass_fds=(write_end,),
         )
         os.close(write_end)
@@ -472,6 +503,10 @@ class Desktop:
         wait_until(self.tray_window, timeout=10, message="trayer's panel")
 
     def stop(self):
+        # Xlib ends the whole process when its server goes away under it.
+        if getattr(self, "_xtest", None) is not None:
+            self._xtest.close()
+            self._xtest = None
         for p in reversed(self.processes):
             self.end(p)
         self.processes = []
@@ -590,9 +625,16 @@ class Desktop:
         self.run(["xdotool"] + [str(a) for a in args], check=True)
 
     def mousemove(self, x, y):
-        # xdotool's own --sync waits forever when the pointer is already there.
-        self.xdotool("mousemove", x, y)
+        # Moved as a mouse moves it, through the input devices: a warp of the pointer (what
+        # xdotool does) is no motion of any device, and programs that follow the pointer's
+        # motion rightly do not see it.
+        self.xtest().move(x, y)
         wait_until(lambda: self.pointer() == (x, y), timeout=5, message="the pointer to move")
+
+    def xtest(self):
+        if getattr(self, "_xtest", None) is None:
+            self._xtest = XTest(self.display)
+        return self._xtest
 
     def click(self, button=1):
         self.xdotool("click", button)

@@ -125,6 +125,7 @@ private slots:
     void icons();
     void pictureKeepsItsProportions();
     void programIconWithoutTheme();
+    void iconFollowsItsFile();
 
     void cursorPos();
     void setWindowPosKeepsTheWindow();
@@ -386,6 +387,30 @@ void TestDesktopShell::programIconWithoutTheme() {
     QIcon::setThemeName(QStringLiteral("tenmado-test"));
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(16, 16));
+}
+
+// Icons are kept between showings, but never past a change of the file they come from.
+void TestDesktopShell::iconFollowsItsFile() {
+    const QString file = path(QStringLiteral("pictures/changing.png"));
+    const QString entryFile = path(QStringLiteral("pictures/changing.desktop"));
+    writePicture(file, {24, 24}, Qt::red);
+    writeFile(entryFile, entry("Exec=true\nIcon=" + file.toUtf8()));
+    const QPixmap first = m_shell->fileIcon(file);
+    QCOMPARE(first.toImage().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(m_shell->fileIcon(file).cacheKey(), first.cacheKey());
+    const QPixmap fromEntry = m_shell->fileIcon(entryFile);
+    QCOMPARE(fromEntry.toImage().pixelColor(8, 8), QColor(Qt::red));
+
+    // Same size, same second: only the file's identity or its finer time tells it changed.
+    writePicture(file, {24, 24}, Qt::blue);
+    QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    writeFile(entryFile, entry("Exec=true\nIcon=" + keyValue(odd(QStringLiteral("red.png")))));
+    QCOMPARE(m_shell->fileIcon(entryFile).toImage().pixelColor(8, 8), QColor(Qt::red));
+
+    QVERIFY(QFile::remove(file));
+    QVERIFY(m_shell->fileIcon(file).isNull());
+    writePicture(file, {24, 24}, Qt::green);
+    QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::green));
 }
 
 void TestDesktopShell::cursorPos() {

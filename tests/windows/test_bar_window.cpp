@@ -34,8 +34,12 @@ private slots:
     void wideScreenShowsPlainStripWithBottomLines();
     void clockFormat_data();
     void clockFormat();
-    void tickChangesNothingWhenTimeIsSame();
-    void eyesAskPointerOnlyWhileShown();
+    void clockRedrawsOnlyForANewTime();
+    void wallClockChangeRedrawsTheClock_data();
+    void wallClockChangeRedrawsTheClock();
+    void hiddenEyesNeverAskThePointer();
+    void eyesFollowMotionAtTheTimersPace();
+    void eyesPollWhereMotionIsNotReported();
     void barIgnoresWindowManagerClose();
 
 private:
@@ -119,51 +123,144 @@ void BarWindowTest::clockFormat() {
     QCOMPARE(Form1::clockText(time), text);
 }
 
-void BarWindowTest::tickChangesNothingWhenTimeIsSame() {
+void BarWindowTest::clockRedrawsOnlyForANewTime() {
     Form1* b = bar();
     b->show();
     QVERIFY(QTest::qWaitForWindowExposed(b));
-    QCOMPARE(b->Label1->caption(), Form1::clockText(QTime::currentTime()));
+    QCOMPARE(b->Label1->caption(), QStringLiteral("09:05"));
+    QVERIFY(m_shell->minuteWatch);
     QCoreApplication::processEvents();
     UpdateCounter counter;
     b->installEventFilter(&counter);
     b->Label1->installEventFilter(&counter);
-    const QString before = b->Label1->caption();
-    b->Timer1_Timer();
+    // A wake-up within the same minute (a zone file touched, say) draws nothing.
+    m_shell->setClock(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 59)));
     QCoreApplication::processEvents();
-    if (b->Label1->caption() == before)
-        QCOMPARE(counter.updates, 0);
+    QCOMPARE(counter.updates, 0);
     QCOMPARE(m_shell->cursorQueries, 0);
 }
 
-void BarWindowTest::eyesAskPointerOnlyWhileShown() {
+void BarWindowTest::wallClockChangeRedrawsTheClock_data() {
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the next minute") << QDateTime(QDate(2024, 3, 1), QTime(9, 6)) << "09:06";
+    QTest::newRow("set back an hour") << QDateTime(QDate(2024, 3, 1), QTime(8, 5, 1)) << "08:05";
+    QTest::newRow("set to the evening")
+        << QDateTime(QDate(2024, 3, 1), QTime(21, 40, 12)) << "21:40";
+    QTest::newRow("resumed the next day")
+        << QDateTime(QDate(2024, 3, 2), QTime(0, 0, 3)) << "00:00";
+}
+
+void BarWindowTest::wallClockChangeRedrawsTheClock() {
+    QFETCH(QDateTime, to);
+    QFETCH(QString, text);
     Form1* b = bar();
     b->show();
-    m_shell->cursor = QPoint(100, 10);
+    QVERIFY(QTest::qWaitForWindowExposed(b));
+    const QImage before = b->grab(b->Label1->geometry()).toImage();
+    m_shell->setClock(to);
+    QCOMPARE(b->Label1->caption(), text);
+    // The bar's pixels change, not just the label's text.
+    QCOMPARE_NE(b->grab(b->Label1->geometry()).toImage(), before);
+}
+
+void BarWindowTest::hiddenEyesNeverAskThePointer() {
+    Form1* b = bar();
+    b->show();
+    QVERIFY(!m_shell->pointerWatch);
+    m_shell->movePointer(QPoint(100, 10));
     b->Timer1_Timer();
+    QVERIFY(!b->Timer1.isActive());
     QCOMPARE(m_shell->cursorQueries, 0);
     QVERIFY(b->Image9->picture().isNull());
 
     b->toggleEyes();
+    b->Timer1_Timer();
+    QCOMPARE(m_shell->cursorQueries, 1);
+    b->toggleEyes();
+    // Hidden again: nothing is watched and nothing ticks.
+    QVERIFY(!m_shell->pointerWatch);
+    QVERIFY(!b->Timer1.isActive());
+    const qint64 before = b->Image9->picture().cacheKey();
+    m_shell->cursor = QPoint(600, 10);
+    b->Timer1_Timer();
+    QCOMPARE(m_shell->cursorQueries, 1);
+    QCOMPARE(b->Image9->picture().cacheKey(), before);
+}
+
+void BarWindowTest::eyesFollowMotionAtTheTimersPace() {
+    Form1* b = bar();
+    b->show();
+    m_shell->cursor = QPoint(100, 10);
+    b->toggleEyes();
     QVERIFY(b->eyesShown());
+    // Shown, they keep their last picture (none yet) until Timer1's first tick.
+    QVERIFY(b->Image9->picture().isNull());
+    QVERIFY(b->Timer1.isActive());
+    QCOMPARE(m_shell->cursorQueries, 0);
     b->Timer1_Timer();
     QCOMPARE(m_shell->cursorQueries, 1);
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
 
-    // A pointer in a band that assigns nothing keeps the last frame.
-    m_shell->cursor = QPoint(100, 29);
-    b->Timer1_Timer();
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
-
-    m_shell->cursor = QPoint(600, 10);
-    b->toggleEyes();
+    // Between ticks moves go unheard; the next tick looks once, wherever the pointer came to.
+    QVERIFY(b->Timer1.isActive());
+    QVERIFY(!m_shell->pointerWatch);
+    m_shell->movePointer(QPoint(270, 50));
+    m_shell->movePointer(QPoint(240, 60));
+    QCOMPARE(m_shell->cursorQueries, 1);
+    b->Timer1.stop();
     b->Timer1_Timer();
     QCOMPARE(m_shell->cursorQueries, 2);
-    b->toggleEyes();
-    // Shown again, the eyes keep their last picture until the next tick.
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
+    QVERIFY(b->Timer1.isActive());
+
+    // A pointer found still ends the ticks, and the eyes wait for the next move.
+    b->Timer1.stop();
     b->Timer1_Timer();
+    QCOMPARE(m_shell->cursorQueries, 3);
+    QVERIFY(!b->Timer1.isActive());
+    QVERIFY(m_shell->pointerWatch);
+
+    // That move is answered at once, asking once, and starts the pace again.
+    m_shell->movePointer(QPoint(600, 10));
+    QCOMPARE(m_shell->cursorQueries, 4);
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+    QVERIFY(b->Timer1.isActive());
+    QVERIFY(!m_shell->pointerWatch);
+
+    // A band that assigns nothing keeps the last frame.
+    b->Timer1.stop();
+    b->Timer1_Timer();
+    m_shell->movePointer(QPoint(100, 29));
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+
+    // Hidden and shown again, they show their last picture until the next tick.
+    b->toggleEyes();
+    m_shell->cursor = QPoint(100, 10);
+    b->toggleEyes();
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+    b->Timer1_Timer();
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
+}
+
+void BarWindowTest::eyesPollWhereMotionIsNotReported() {
+    m_shell->reportsMotion = false;
+    Form1* b = bar();
+    b->show();
+    m_shell->cursor = QPoint(100, 10);
+    b->toggleEyes();
+    QVERIFY(b->Timer1.isActive());
+    QVERIFY(!b->Timer1.isSingleShot());
+    QCOMPARE(b->Timer1.interval(), 100);
+    for (int tick = 1; tick <= 3; ++tick) {
+        b->Timer1_Timer();
+        QCOMPARE(m_shell->cursorQueries, tick);
+    }
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
+    b->toggleEyes();
+    QVERIFY(!b->Timer1.isActive());
+    b->Timer1_Timer();
+    QCOMPARE(m_shell->cursorQueries, 3);
 }
 
 void BarWindowTest::barIgnoresWindowManagerClose() {

@@ -28,8 +28,29 @@ public:
         ++cursorQueries;
         return cursor;
     }
+    bool watchPointer(std::function<void()> moved) override {
+        if (!reportsMotion)
+            return false;
+        pointerWatch = std::move(moved);
+        return true;
+    }
+    QDateTime now() override { return clock; }
+    void watchMinutes(std::function<void()> changed) override { minuteWatch = std::move(changed); }
     void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) override {
         windowPositions.append({window, topmost, geometry});
+    }
+
+    // The pointer goes to `to`, and whoever watches hears of it.
+    void movePointer(QPoint to) {
+        cursor = to;
+        if (pointerWatch)
+            pointerWatch();
+    }
+    // The wall clock is set, or a minute begins: whoever watches hears of it.
+    void setClock(const QDateTime& to) {
+        clock = to;
+        if (minuteWatch)
+            minuteWatch();
     }
 
     int executeResult = shell::succeeded;
@@ -40,5 +61,9 @@ public:
     QHash<QString, QPixmap> icons;
     QPoint cursor;
     int cursorQueries = 0;
+    bool reportsMotion = true;
+    std::function<void()> pointerWatch;
+    QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 30));
+    std::function<void()> minuteWatch;
     QList<WindowPos> windowPositions;
 };

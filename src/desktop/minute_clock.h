@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <ctime>
+
+class QFileSystemWatcher;
+class QSocketNotifier;
+class QTimer;
+
+// A wake-up as each wall-clock minute begins, and whenever the wall clock is set (by hand,
+// by time synchronisation or on resume) or the time-zone file changes. Between those moments
+// the program sleeps: the kernel's timer is armed for the next absolute minute and is
+// cancelled by any setting of the clock.
+class MinuteClock : public QObject {
+    Q_OBJECT
+public:
+    // `zoneFile` is the file the C library takes the local time zone from.
+    explicit MinuteClock(const QString& zoneFile = QStringLiteral("/etc/localtime"),
+                         QObject* parent = nullptr);
+    ~MinuteClock() override;
+
+    // The first instant of the minute after `now`, in the same (UTC-based) clock. Time zones
+    // differ from UTC by whole minutes, so this is also the next local minute.
+    static timespec nextMinute(const timespec& now);
+
+signals:
+    void changed();
+
+private:
+    void arm();
+    void expired();
+    void watchZone();
+    void zoneTouched();
+
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    // Without the kernel's timer a plain timer aimed at the next minute stands in; it misses
+    // clock settings until the following minute.
+    QTimer* m_fallback = nullptr;
+    QFileSystemWatcher* m_zoneWatch = nullptr;
+    QString m_zoneFile;
+};
