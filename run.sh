@@ -66,12 +66,12 @@ await 10 xdpyinfo || { echo "The virtual display did not answer." >&2; exit 1; }
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-await 10 wm_ready || { echo "openbox did not start." >&2; exit 1; }
+await 20 wm_ready || { echo "openbox did not start." >&2; exit 1; }
 
 trayer --edge bottom --align right --widthtype request --height 24 \
     --transparent false --tint 0xcccccc >"$work/trayer.log" 2>&1 &
 pids+=($!)
-await 10 tray_ready || { echo "trayer did not start." >&2; exit 1; }
+await 20 tray_ready || { echo "trayer did not start." >&2; exit 1; }
 
 # No session bus here: the tray icon then embeds itself into trayer the X11 way.
 mkdir -m 700 "$work/runtime"
