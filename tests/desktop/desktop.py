@@ -3,7 +3,8 @@
 Each Desktop is its own Xvfb display (the server picks a free number itself, so any number
 of test files can run side by side) with openbox as the window manager and trayer as the
 notification area.  Tenmado is a copy of the built executable in a fresh folder, started with
-a private home, so the launcher file it writes lands in that folder and nowhere else.
+a private home, so the launcher file it writes lands in that home (or, for a portable copy,
+beside the executable) and nowhere else.
 
 Every process is started here, remembered by its process id, and stopped here; nothing is
 ever looked up or killed by name.  Waiting is always polling with a deadline, never a fixed
@@ -224,6 +225,8 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            # The machine's own lists and autostart entries stay out of the test.
+            "XDG_CONFIG_DIRS": os.path.join(self.root, "etc-xdg"),
             "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
             # No session bus: the tray icon then embeds itself into trayer the X11 way, and
             # nothing waits on a bus that is not there.
@@ -518,13 +521,17 @@ class Desktop:
 
 
 class Tenmado:
-    """The built program, copied into a folder of its own and run on a Desktop."""
+    """The built program, copied into a folder of its own and run on a Desktop.  A portable
+    copy has a launcher list beside it, which keeps its list there."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, portable=False):
         self.desktop = desktop
         self.folder = tempfile.mkdtemp(prefix="program-", dir=desktop.root)
         self.exe = os.path.join(self.folder, "tenmado")
         shutil.copy2(EXE, self.exe)
+        self.portable = portable
+        if portable:
+            open(os.path.join(self.folder, "MadoList.ini"), "wb").close()
         self.process = None
         self.started = None
 
@@ -557,7 +564,10 @@ class Tenmado:
             return f.read()
 
     def ini_path(self):
-        return os.path.join(self.folder, "MadoList.ini")
+        """Where the launcher list is: beside a portable copy, else in the user's folder."""
+        if self.portable:
+            return os.path.join(self.folder, "MadoList.ini")
+        return os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "tenmado", "MadoList.ini")
 
     # -- windows ----------------------------------------------------------------------------
 
@@ -664,8 +674,8 @@ class DesktopTestCase(unittest.TestCase):
             if self.program is not None:
                 log("  tenmado's output:\n" + self.program.output())
 
-    def start_program(self):
-        self.program = Tenmado(self.desktop).start()
+    def start_program(self, portable=False):
+        self.program = Tenmado(self.desktop, portable).start()
         self.addCleanup(self.program.stop)
         return self.program
 
