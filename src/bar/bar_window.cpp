@@ -1,6 +1,7 @@
 #include "bar/bar_window.h"
 
 #include "bar/title_zones.h"
+#include "desktop/shell.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/screen.h"
@@ -22,6 +23,7 @@ Form1::~Form1() = default;
 
 void Form1::load() {
     layOut(screen::widthTwips());
+    m_shell.keepTopStrip(this);
     Timer1_Timer();
     Timer1.start();
 }

@@ -4,6 +4,8 @@
 #include "desktop/launch.h"
 #include "desktop/shell_target.h"
 #include "desktop/stacking.h"
+#include "desktop/top_strip.h"
+#include "desktop/window_hints.h"
 #include "forms/screen.h"
 
 #include <QCursor>
@@ -14,6 +16,8 @@ namespace {
 
 class DesktopShell final : public Shell {
 public:
+    DesktopShell() { shell::installWindowHints(); }
+
     int execute(const QString& file, const QString& folder) override {
         const ShellTarget target = shell::findTarget(file, folder);
         if (target.kind == ShellTarget::Kind::missing)
@@ -33,6 +37,8 @@ public:
         shell::setAlwaysInFront(window, topmost);
         window->setGeometry(geometry.translated(screen::origin()));
     }
+
+    void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
 };
 
 } // namespace

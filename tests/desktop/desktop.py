@@ -529,6 +529,9 @@ class Tenmado:
         self.folder = tempfile.mkdtemp(prefix="program-", dir=desktop.root)
         self.exe = os.path.join(self.folder, "tenmado")
         shutil.copy2(EXE, self.exe)
+        # Each run starts with a configuration folder of its own, as a new user would.
+        self.config_home = tempfile.mkdtemp(prefix="config-", dir=desktop.root)
+        self.env = dict(desktop.env, XDG_CONFIG_HOME=self.config_home)
         self.portable = portable
         if portable:
             open(os.path.join(self.folder, "MadoList.ini"), "wb").close()
@@ -538,7 +541,9 @@ class Tenmado:
     def start(self):
         self.started = time.monotonic()
         # The working folder is elsewhere on purpose: the program must find its own folder.
-        self.process = self.desktop.spawn([self.exe], cwd=self.desktop.root, log_name="tenmado")
+        self.process = self.desktop.spawn(
+            [self.exe], env=self.env, cwd=self.desktop.root, log_name="tenmado"
+        )
         return self
 
     @property
@@ -567,7 +572,7 @@ class Tenmado:
         """Where the launcher list is: beside a portable copy, else in the user's folder."""
         if self.portable:
             return os.path.join(self.folder, "MadoList.ini")
-        return os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "tenmado", "MadoList.ini")
+        return os.path.join(self.config_home, "tenmado", "MadoList.ini")
 
     # -- windows ----------------------------------------------------------------------------
 

@@ -177,7 +177,7 @@ class Launcher(DesktopTestCase):
         self.assertEqual(saved, expected)
         elsewhere = os.path.join(self.program.folder, "MadoList.ini")
         if self.portable:
-            elsewhere = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "tenmado")
+            elsewhere = os.path.join(self.program.config_home, "tenmado")
         self.assertFalse(os.path.exists(elsewhere), "a list was written to %s too" % elsewhere)
 
         self.shown_then_started(panel, 0, path, "registered")

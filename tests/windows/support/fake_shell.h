@@ -31,6 +31,7 @@ public:
     void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) override {
         windowPositions.append({window, topmost, geometry});
     }
+    void keepTopStrip(QWidget* bar) override { strips << bar; }
 
     int executeResult = shell::succeeded;
     QStringList executed;
@@ -40,4 +41,5 @@ public:
     QPoint cursor;
     int cursorQueries = 0;
     QList<WindowPos> windowPositions;
+    QList<QWidget*> strips;
 };
