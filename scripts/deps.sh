@@ -6,6 +6,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libglib2.0-dev libxcb1-dev libqt6svg6
     fonts-ipafont-gothic fonts-dejavu-extra
     xvfb openbox trayer xdotool x11-utils imagemagick python3
+    xfwm4 fluxbox i3-wm tint2 wmctrl dbus-daemon
+    desktop-file-utils dpkg-dev
     clang libclang-rt-14-dev
 )
 missing=()

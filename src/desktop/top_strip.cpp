@@ -21,7 +21,10 @@ constexpr int topEndX = 9;
 
 class TopStrip : public QObject, public QAbstractNativeEventFilter {
 public:
+    static constexpr const char* name = "TopStrip";
+
     explicit TopStrip(QWidget* bar) : QObject(bar), m_bar(bar), m_id(x11::windowOf(bar)) {
+        setObjectName(QLatin1String(name));
         x11::write32(m_id, x11::atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
                      {x11::atom("_NET_WM_WINDOW_TYPE_DOCK")});
         m_root = x11::rootOf(m_id);
@@ -141,7 +144,8 @@ private:
 namespace shell {
 
 void keepTopStrip(QWidget* bar) {
-    if (x11::windowOf(bar) == XCB_WINDOW_NONE || bar->findChild<TopStrip*>())
+    if (x11::windowOf(bar) == XCB_WINDOW_NONE ||
+        bar->findChild<QObject*>(QLatin1String(TopStrip::name), Qt::FindDirectChildrenOnly))
         return;
     new TopStrip(bar);
 }

@@ -206,12 +206,37 @@ _TREE_LINE = re.compile(
 )
 
 
-class Desktop:
-    """Xvfb + openbox + trayer on a display of their own."""
+# The window managers the program is tried under: how each starts without a session, and the
+# root window property that tells it has taken over the screen.  openbox announces itself
+# before it has taken over the screen (a window mapped in between is never managed); its client
+# list is the last thing it sets up.  The others set their check window once they manage.
+I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
+FLUXBOX_INIT = (
+    "session.screen0.toolbar.visible: false\n"
+    "session.screen0.slit.autoHide: true\n"
+    "session.screen0.workspaces: 1\n"
+)
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], "_NET_CLIENT_LIST(WINDOW)"),
+    # xfwm4 reads its settings through xfconf, which needs a session bus: a private one.
+    "xfwm4": (
+        ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+        "_NET_SUPPORTING_WM_CHECK",
+    ),
+    "fluxbox": (["fluxbox", "-no-slit", "-rc", "{root}/fluxbox-init"], "_NET_SUPPORTING_WM_CHECK"),
+    "i3": (["i3", "-c", "{root}/i3-config"], "_NET_SUPPORTING_WM_CHECK"),
+}
 
-    def __init__(self, width=1024, height=768, tray_align="right"):
+
+class Desktop:
+    """Xvfb + a window manager (openbox unless told) + trayer on a display of their own."""
+
+    def __init__(self, width=1024, height=768, tray_align="right", window_manager="openbox",
+                 tray=True):
         self.width, self.height = width, height
         self.tray_align = tray_align
+        self.window_manager = window_manager
+        self.with_tray = tray
         self.processes = []
         self.root = tempfile.mkdtemp(prefix="tenmado-desktop-")
         self.env = self._private_env()
@@ -275,7 +300,8 @@ class Desktop:
         try:
             self._start_server()
             self._start_window_manager()
-            self._start_tray()
+            if self.with_tray:
+                self._start_tray()
         except BaseException:
             self.stop()
             raise
@@ -317,13 +343,16 @@ class Desktop:
         )
 
     def _start_window_manager(self):
-        self.spawn(["openbox", "--sm-disable"])
-        # openbox announces itself before it has taken over the screen; a window mapped in
-        # between is never managed.  The client list is the last thing it sets up.
+        with open(os.path.join(self.root, "i3-config"), "w") as f:
+            f.write(I3_CONFIG)
+        with open(os.path.join(self.root, "fluxbox-init"), "w") as f:
+            f.write(FLUXBOX_INIT)
+        args, ready = WINDOW_MANAGERS[self.window_manager]
+        self.spawn([a.format(root=self.root) for a in args])
         wait_until(
-            lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root"]),
+            lambda: ready in self.run(["xprop", "-root"]),
             timeout=10,
-            message="openbox to manage the screen",
+            message="%s to manage the screen" % self.window_manager,
         )
 
     def _start_tray(self):
@@ -436,6 +465,30 @@ class Desktop:
         out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"])
         m = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
         return m[1] if m else None
+
+    def frame(self, wid):
+        """The window manager's frame around a client: its ancestor that is a child of the
+        root, as xwininfo reports it."""
+        while True:
+            out = self.run(["xwininfo", "-children", "-id", wid])
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+            if not root or not parent:
+                return None
+            if parent[1] == root[1]:
+                return self.window(wid)
+            wid = parent[1]
+
+    def atoms(self, wid, prop):
+        """The names in a property of atoms, such as _NET_WM_STATE."""
+        out = self.run(["xprop", "-id", wid, prop])
+        _, _, values = out.partition("=")
+        return [v.strip() for v in values.split(",") if v.strip()]
+
+    def cardinals(self, wid, prop):
+        out = self.run(["xprop", "-id", wid, prop])
+        _, _, values = out.partition("=")
+        return [int(v) for v in values.replace(",", " ").split() if v.isdigit()]
 
     def search(self, *criteria):
         """Window ids xdotool finds for all the criteria, e.g. ("--onlyvisible", "--pid", 9)."""
@@ -633,6 +686,23 @@ class Tenmado:
         menus = self.menus()
         return menus[0] if menus else None
 
+    def choose_from_menu(self, *keys):
+        """Opens the resident menu from the tray icon and picks an item with the keyboard."""
+        icon = wait_until(self.tray_icon, timeout=10, message="the icon in trayer")
+        self.desktop.mousemove(*icon.centre)
+        # While a window manager still holds the pointer from a window it has just mapped (as
+        # xfwm4 may), the menu cannot take it and closes at once; a user clicks again.
+        for attempt in range(3):
+            self.desktop.click(1)
+            try:
+                wait_until(self.menu, timeout=2 if attempt < 2 else 5, message="the resident menu")
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
+        self.desktop.key(*keys)
+        wait_until(lambda: not self.menus(), timeout=5, message="the menu to close")
+
     def tooltip(self):
         tips = self.windows("TOOLTIP")
         return tips[0] if tips else None
@@ -650,6 +720,8 @@ class DesktopTestCase(unittest.TestCase):
 
     screen = (1024, 768)
     tray_align = "right"
+    window_manager = "openbox"
+    tray = True
     artifacts = ""
 
     @classmethod
@@ -657,7 +729,12 @@ class DesktopTestCase(unittest.TestCase):
         # A missing executable is a broken build, never a reason to skip.
         if not os.access(EXE, os.X_OK):
             raise RuntimeError("no built executable at %s (set TENMADO_EXE)" % EXE)
-        cls.desktop = Desktop(*cls.screen, tray_align=cls.tray_align).start()
+        cls.desktop = Desktop(
+            *cls.screen,
+            tray_align=cls.tray_align,
+            window_manager=cls.window_manager,
+            tray=cls.tray,
+        ).start()
         cls.addClassCleanup(cls.desktop.stop)
 
     def setUp(self):
