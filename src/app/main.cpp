@@ -1,3 +1,4 @@
+#include "app/autostart.h"
 #include "app/program.h"
 #include "desktop/desktop_shell.h"
 #include "forms/fonts.h"
@@ -6,6 +7,12 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], "--autostart") == 0) {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        return autostartCommand(args);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tenmado"));
     // The program lives in the tray: hiding its last window must not end it.
