@@ -7,7 +7,7 @@ packages=(
     fonts-ipafont-gothic fonts-dejavu-extra
     xvfb openbox trayer xdotool x11-utils imagemagick python3
     xfwm4 fluxbox i3-wm tint2 wmctrl dbus-daemon
-    desktop-file-utils dpkg-dev
+    desktop-file-utils dpkg-dev man-db
     clang libclang-rt-14-dev
 )
 missing=()
