@@ -22,21 +22,42 @@ QString runningExecutable() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-// An Exec argument in double quotes, with the characters the entry's format reserves escaped
-// twice: once inside the quotes, and once more as any string value of the entry is.
-QByteArray quoted(const QString& argument) {
-    QByteArray out = "\"";
-    for (const char c : argument.toUtf8()) {
-        if (c == '\\')
-            out += "\\\\\\\\";
-        else if (c == '"' || c == '`' || c == '$')
-            out += QByteArray("\\\\") + c;
-        else if (c == '%')
-            out += "%%";
-        else
+// The escapes every string value of an entry takes.
+QByteArray escaped(const QByteArray& value) {
+    QByteArray out;
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
             out += c;
+        }
     }
-    return out + '"';
+    return out;
+}
+
+// An Exec argument: in double quotes, with the characters reserved there escaped, and then
+// escaped once more as any string value is.
+QByteArray quoted(const QString& argument) {
+    QByteArray inner;
+    for (const char c : argument.toUtf8()) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            inner += '\\';
+        if (c == '%')
+            inner += '%';
+        inner += c;
+    }
+    return escaped('"' + inner + '"');
 }
 
 void say(const QString& text) {
@@ -76,6 +97,11 @@ QByteArray autostartEntry(const QString& executable) {
            "Name=Tenmado\n"
            "Name[ja]=天窓\n"
            "Comment=Starts the menu bar at the top of the screen at login\n"
+           // Once the executable is gone (removed, or a build folder cleaned), the entry
+           // starts nothing.
+           "TryExec=" +
+           escaped(executable.toUtf8()) +
+           "\n"
            "Exec=" +
            quoted(executable) +
            "\n"

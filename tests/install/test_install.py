@@ -111,6 +111,9 @@ class Install(unittest.TestCase):
                 self.assertEqual(keys["Icon"], "tenmado")
                 self.assertEqual(keys["StartupWMClass"], "Tenmado")
                 self.assertEqual(keys["Terminal"], "false")
+        # Left behind after the package is removed, the login entry starts nothing.
+        self.assertEqual(self.keys(self.installed("etc/xdg/autostart/tenmado.desktop"))["TryExec"],
+                         "tenmado")
 
     def test_icons_show_the_face_at_every_size(self):
         for size in ICON_SIZES:

@@ -37,6 +37,7 @@ void TestAutostart::onWritesTheEntryAndOffRemovesIt() {
     file.close();
     const QByteArray self = QFile::encodeName(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath());
     QVERIFY2(text.contains("\nExec=\"" + self + "\"\n"), text.constData());
+    QVERIFY2(text.contains("\nTryExec=" + self + "\n"), text.constData());
     // Turning it on twice leaves one entry, the same.
     QCOMPARE(autostartCommand({u"--autostart"_s, u"on"_s}), 0);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -57,6 +58,7 @@ void TestAutostart::execNamesThePathWhateverItHolds_data() {
     QTest::newRow("reserved characters")
         << u"/a\"b`c$d\\e/tenmado"_s << QByteArray(R"("/a\\"b\\`c\\$d\\\\e/tenmado")");
     QTest::newRow("field code") << u"/x/100%/tenmado"_s << QByteArray(R"("/x/100%%/tenmado")");
+    QTest::newRow("line break") << u"/x/a\nb/tenmado"_s << QByteArray(R"("/x/a\nb/tenmado")");
     QTest::newRow("Japanese") << u"/home/太郎/tenmado"_s << u"\"/home/太郎/tenmado\""_s.toUtf8();
 }
 
