@@ -11,6 +11,7 @@ ever looked up or killed by name.  Waiting is always polling with a deadline, ne
 sleep, so a fast machine runs fast and a slow one still passes.
 """
 
+import ctypes
 import os
 import re
 import select
@@ -29,6 +30,7 @@ EXE = os.environ.get("TENMADO_EXE") or os.path.join(REPO, "build", "tenmado")
 ARTIFACTS = os.environ.get("TENMADO_ARTIFACTS") or os.path.join(REPO, "build", "desktop-artifacts")
 
 BAR_HEIGHT = 21
+PR_SET_CHILD_SUBREAPER = 36
 
 
 def log(text):
@@ -218,11 +220,7 @@ FLUXBOX_INIT = (
 )
 WINDOW_MANAGERS = {
     "openbox": (["openbox", "--sm-disable"], "_NET_CLIENT_LIST(WINDOW)"),
-    # xfwm4 reads its settings through xfconf, which needs a session bus: a private one.
-    "xfwm4": (
-        ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
-        "_NET_SUPPORTING_WM_CHECK",
-    ),
+    "xfwm4": (["xfwm4", "--compositor=off", "--sm-client-disable"], "_NET_SUPPORTING_WM_CHECK"),
     "fluxbox": (["fluxbox", "-no-slit", "-rc", "{root}/fluxbox-init"], "_NET_SUPPORTING_WM_CHECK"),
     "i3": (["i3", "-c", "{root}/i3-config"], "_NET_SUPPORTING_WM_CHECK"),
 }
@@ -308,6 +306,9 @@ class Desktop:
         return self
 
     def _start_server(self):
+        # Whatever a started process leaves behind comes to this process, which waits for it,
+        # rather than to an init that may never do so.
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         read_end, write_end = os.pipe()
         # Xvfb picks a free display number itself and writes it to the descriptor it is given.
         server = self.spawn(
@@ -348,12 +349,39 @@ class Desktop:
         with open(os.path.join(self.root, "fluxbox-init"), "w") as f:
             f.write(FLUXBOX_INIT)
         args, ready = WINDOW_MANAGERS[self.window_manager]
-        self.spawn([a.format(root=self.root) for a in args])
+        env = self.env
+        if self.window_manager == "xfwm4":
+            env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=self._settings_bus())
+        self.spawn([a.format(root=self.root) for a in args], env=env)
         wait_until(
             lambda: ready in self.run(["xprop", "-root"]),
             timeout=10,
             message="%s to manage the screen" % self.window_manager,
         )
+
+    @staticmethod
+    def _reap_orphans(seconds=2.0):
+        """Waits for what the processes started left behind (the bus's xfconf service ends
+        after the bus); the test process took them in as their subreaper."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                return
+            if pid == 0:
+                time.sleep(0.05)
+
+    def _settings_bus(self):
+        """A session bus for the window manager alone: xfwm4 reads its settings through
+        xfconf, which the bus starts as its own child.  The program gets no bus."""
+        path = os.path.join(self.root, "settings-bus")
+        self.spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
+            log_name="dbus-daemon",
+        )
+        wait_until(lambda: os.path.exists(path), timeout=10, message="the settings bus")
+        return "unix:path=" + path
 
     def _start_tray(self):
         self.spawn(
@@ -379,6 +407,7 @@ class Desktop:
         for p in reversed(self.processes):
             self.end(p)
         self.processes = []
+        self._reap_orphans()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- X queries --------------------------------------------------------------------------
