@@ -1,6 +1,8 @@
 // Draws every picture the program shows and writes them as PNG files into the folder given as
-// the only argument. The bar's title zones, its highlights and the gaze bounds rely on exact pixel
-// places, so the layout is checked after drawing and a misplaced picture fails the run.
+// the only argument: each at its size (name.png) and at twice its size for dense screens
+// (name@2x.png), and the program's icon at the sizes desktops ask for (icons/tenmado-N.png). The
+// bar's title zones, its highlights and the gaze bounds rely on exact pixel places, so the layout
+// is checked after drawing and a misplaced picture fails the run.
 
 #include <QColor>
 #include <QDir>
@@ -53,6 +55,39 @@ struct Report {
         }
     }
 };
+
+// How many pixels of the file make one pixel of the picture; the pictures are drawn in the
+// pixels of their own size and come out sharp at any scale: lines and fills cover whole
+// pixels, lettering and round shapes are drawn at the file's resolution.
+double scale = 1;
+
+QImage canvas(int width, int height, QImage::Format format) {
+    return QImage(int(std::lround(width * scale)), int(std::lround(height * scale)), format);
+}
+
+void scaled(QPainter& p) {
+    p.scale(scale, scale);
+}
+
+void dot(QPainter& p, int x, int y) {
+    p.fillRect(QRect(x, y, 1, 1), p.pen().color());
+}
+
+// A line along a row or a column, both ends included.
+void line(QPainter& p, QPoint from, QPoint to) {
+    p.fillRect(QRect(from, to).normalized(), p.pen().color());
+}
+void line(QPainter& p, int x0, int y0, int x1, int y1) {
+    line(p, QPoint(x0, y0), QPoint(x1, y1));
+}
+
+// The outline of a rectangle, one pixel wide, on its outermost pixels.
+void outline(QPainter& p, const QRect& r) {
+    line(p, r.topLeft(), r.topRight());
+    line(p, r.bottomLeft(), r.bottomRight());
+    line(p, r.topLeft(), r.bottomLeft());
+    line(p, r.topRight(), r.bottomRight());
+}
 
 void installFontSubstitutes() {
     QFont::insertSubstitutions(pGothic,
@@ -181,7 +216,7 @@ void paintGrid(QPainter& p, QPoint at, const Grid& grid, const Palette& palette)
         for (int x = 0; x < static_cast<int>(grid[y].size()); ++x) {
             if (grid[y][x] != '.') {
                 p.setPen(palette.at(grid[y][x]));
-                p.drawPoint(at + QPoint(x, y));
+                dot(p, at.x() + x, at.y() + y);
             }
         }
     }
@@ -199,35 +234,45 @@ void paintGridCentred(QPainter& p, const QRect& box, const Grid& grid, const Pal
               grid, palette);
 }
 
-using Shape = std::function<bool(int x, int y)>;
-using Shade = std::function<QColor(int x, int y)>;
+// Both take a place in the picture's own pixels, anywhere between pixel centres.
+using Shape = std::function<bool(double x, double y)>;
+using Shade = std::function<QColor(double x, double y)>;
 
 struct Ellipse {
     double cx, cy, rx, ry;
-    bool contains(int x, int y) const {
+    bool contains(double x, double y) const {
         const double u = (x - cx) / rx;
         const double v = (y - cy) / ry;
         return u * u + v * v <= 1.0;
     }
     Shape shape() const {
-        return [*this](int x, int y) { return contains(x, y); };
+        return [*this](double x, double y) { return contains(x, y); };
     }
 };
 
-bool onOutline(const Shape& inside, int x, int y) {
-    return inside(x, y) &&
-           (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1));
+// The outline is one pixel of the picture wide, and never thinner than one of the file.
+bool onOutline(const Shape& inside, double x, double y, double width = 1) {
+    return inside(x, y) && (!inside(x - width, y) || !inside(x + width, y) ||
+                            !inside(x, y - width) || !inside(x, y + width));
 }
 
-// Fills a shape with its shading inside a one-pixel black outline: the hard edge of an icon
-// drawn in sixteen colours, with no smoothing to fringe it on whatever lies behind.
-void paintShape(QPainter& p, const QRect& area, const Shape& inside, const Shade& shade) {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (inside(x, y)) {
-                p.setPen(onOutline(inside, x, y) ? black : shade(x, y));
-                p.drawPoint(x, y);
-            }
+// Fills a shape with its shading inside a black outline: the hard edge of an icon drawn in
+// sixteen colours, with no smoothing to fringe it on whatever lies behind. Every pixel of the
+// file is decided at its own centre, so a larger file shows a rounder shape.
+void paintShape(QImage& image, const QRect& area, const Shape& inside, const Shade& shade) {
+    const double width = std::max(1.0, 1.0 / scale);
+    const QRect pixels(
+        QPoint(int(std::floor(area.left() * scale)), int(std::floor(area.top() * scale))),
+        QPoint(int(std::ceil((area.right() + 1) * scale)) - 1,
+               int(std::ceil((area.bottom() + 1) * scale)) - 1));
+    for (int py = std::max(0, pixels.top()); py <= std::min(image.height() - 1, pixels.bottom());
+         ++py) {
+        for (int px = std::max(0, pixels.left()); px <= std::min(image.width() - 1, pixels.right());
+             ++px) {
+            const double x = (px + 0.5) / scale - 0.5;
+            const double y = (py + 0.5) / scale - 0.5;
+            if (inside(x, y))
+                image.setPixelColor(px, py, onOutline(inside, x, y, width) ? black : shade(x, y));
         }
     }
 }
@@ -240,11 +285,11 @@ void bevel(QPainter& p, QRect r, const std::vector<QColor>& topLeft,
            const std::vector<QColor>& bottomRight) {
     for (std::size_t i = 0; i < topLeft.size(); ++i) {
         p.setPen(topLeft[i]);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
+        line(p, r.topLeft(), r.topRight());
+        line(p, r.topLeft(), r.bottomLeft());
         p.setPen(bottomRight[i]);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
+        line(p, r.bottomLeft(), r.bottomRight());
+        line(p, r.topRight(), r.bottomRight());
         r.adjust(1, 1, -1, -1);
     }
 }
@@ -268,21 +313,23 @@ void windowFrame(QPainter& p, const QRect& r) {
 void stripes(QPainter& p, const QRect& r) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
         p.setPen((y - r.top()) % 2 == 0 ? shadow : white);
-        p.drawLine(r.left(), y, r.right(), y);
+        line(p, r.left(), y, r.right(), y);
     }
 }
 
 // The rounded screen corner the bar shows: black outside a quarter circle at a top corner.
 // step is +1 for the left corner (counting from x = edge rightwards) and -1 for the right one.
-void roundTopCorner(QPainter& p, int edge, int step) {
+void roundTopCorner(QImage& image, int edge, int step) {
     const int radius = 6;
-    p.setPen(black);
-    for (int y = 0; y < radius; ++y) {
-        for (int i = 0; i < radius; ++i) {
-            const double u = radius - i - 0.5;
-            const double v = radius - y - 0.5;
+    const int pixels = int(std::lround(radius * scale));
+    const int first =
+        step > 0 ? int(std::lround(edge * scale)) : int(std::lround((edge + 1) * scale)) - 1;
+    for (int y = 0; y < pixels; ++y) {
+        for (int i = 0; i < pixels; ++i) {
+            const double u = radius - (i + 0.5) / scale;
+            const double v = radius - (y + 0.5) / scale;
             if (u * u + v * v > radius * radius) {
-                p.drawPoint(edge + step * i, y);
+                image.setPixelColor(first + step * i, y, black);
             }
         }
     }
@@ -309,9 +356,9 @@ void paintTitleBar(QPainter& p, int windowHeight, const QString& caption) {
     windowFrame(p, QRect(0, 0, dialogWidth, windowHeight));
     p.fillRect(titleBarArea, barGrey);
     p.setPen(shadow);
-    p.drawLine(2, 20, dialogWidth - 3, 20);
+    line(p, 2, 20, dialogWidth - 3, 20);
     p.setPen(black);
-    p.drawLine(1, 21, dialogWidth - 2, 21);
+    line(p, 1, 21, dialogWidth - 2, 21);
 
     const QFont font = crispFont(12);
     const QRect ink = inkOf(font, caption);
@@ -325,10 +372,9 @@ void paintTitleBar(QPainter& p, int windowHeight, const QString& caption) {
                barGrey);
     drawText(p, pen, caption, font, black);
 
-    // An aliased rectangle outline covers one pixel more than its width and height.
     p.setPen(black);
-    p.drawRect(shadeBox.x() + 3, shadeBox.y() + 4, 4, 2);
-    p.drawRect(zoomBox.x() + 3, zoomBox.y() + 3, 4, 4);
+    outline(p, QRect(shadeBox.x() + 3, shadeBox.y() + 4, 5, 3));
+    outline(p, QRect(zoomBox.x() + 3, zoomBox.y() + 3, 5, 5));
 }
 
 // ---- The bar --------------------------------------------------------------------------------
@@ -365,44 +411,51 @@ Palette faceTones(const QColor& lit, const QColor& middle, const QColor& shaded)
 }
 
 QImage leftArtwork() {
-    QImage image(545, 21, QImage::Format_RGB32);
+    const int width = 545;
+    QImage image = canvas(width, 21, QImage::Format_RGB32);
     image.fill(barGrey);
     QPainter p(&image);
+    scaled(p);
     paintGrid(p, {18, 4}, skylightLogo, sixteen);
     for (const Title& title : titles) {
         drawTitle(p, title, 0, black);
     }
     p.setPen(black);
-    p.drawLine(0, 19, image.width() - 1, 19);
+    line(p, 0, 19, width - 1, 19);
     p.setPen(white);
-    p.drawLine(0, 20, image.width() - 1, 20);
-    roundTopCorner(p, 0, 1);
+    line(p, 0, 20, width - 1, 20);
+    p.end();
+    roundTopCorner(image, 0, 1);
     return image;
 }
 
 QImage rightArtwork() {
-    QImage image(745, 20, QImage::Format_RGB32);
+    const int width = 745;
+    QImage image = canvas(width, 20, QImage::Format_RGB32);
     image.fill(barGrey);
     QPainter p(&image);
+    scaled(p);
     paintGrid(p, {658, 2}, pencilIcon, sixteen);
     paintGrid(p, {688, 2}, balloonIcon, sixteen);
     paintGrid(p, {718, 2}, smallFace, faceTones(blue, blue, navy));
     p.setPen(black);
-    p.drawLine(0, 19, image.width() - 1, 19);
-    roundTopCorner(p, image.width() - 1, -1);
+    line(p, 0, 19, width - 1, 19);
+    p.end();
+    roundTopCorner(image, width - 1, -1);
     return image;
 }
 
 QImage highlight(const Title& title) {
-    QImage image(title.highlightWidth, 23, QImage::Format_RGB32);
+    QImage image = canvas(title.highlightWidth, 23, QImage::Format_RGB32);
     image.fill(highlightGrey);
     QPainter p(&image);
-    const int right = image.width() - 1;
+    scaled(p);
+    const int right = title.highlightWidth - 1;
     p.setPen(white);
-    p.drawLine(0, 0, right, 0);
-    p.fillRect(0, 20, image.width(), 3, white);
+    line(p, 0, 0, right, 0);
+    p.fillRect(0, 20, title.highlightWidth, 3, white);
     p.setPen(black);
-    p.drawLine(0, 19, right, 19);
+    line(p, 0, 19, right, 19);
     drawTitle(p, title, title.highlightLeft, blue);
     return image;
 }
@@ -410,7 +463,7 @@ QImage highlight(const Title& title) {
 // ---- Icons ----------------------------------------------------------------------------------
 
 QImage transparentImage(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
+    QImage image = canvas(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;
 }
@@ -421,25 +474,25 @@ QImage faceIcon() {
     const double c = 15.5;
     const Ellipse head{c, c, 15.7, 15.7};
     const std::array<Ellipse, 2> eyes{{{c - 5.5, c - 3.5, 2.2, 3.6}, {c + 5.5, c - 3.5, 2.2, 3.6}}};
-    const auto smile = [c](int x, int y) {
+    const auto smile = [c](double x, double y) {
         const double d = std::hypot(x - c, y - (c - 2));
         return std::abs(d - 10) <= 0.9 && y > c + 3 && std::abs(x - c) < 8;
     };
-    const auto shade = [&](int x, int y) {
+    const auto shade = [&](double x, double y) {
         if (eyes[0].contains(x, y) || eyes[1].contains(x, y) || smile(x, y)) {
             return black;
         }
         const double towardsShadow = (x - c) + (y - c);
         return towardsShadow < -14 ? white : towardsShadow < 8.5 ? buttonFace : shadow;
     };
-    QPainter p(&image);
-    paintShape(p, image.rect(), head.shape(), shade);
+    paintShape(image, QRect(0, 0, 32, 32), head.shape(), shade);
     return image;
 }
 
 QImage smallFaceIcon() {
     QImage image = transparentImage(16, 16);
     QPainter p(&image);
+    scaled(p);
     paintGrid(p, {0, 0}, smallFace, faceTones(white, buttonFace, shadow));
     return image;
 }
@@ -469,19 +522,18 @@ const std::array<Gaze, 10> gazes{{
 }};
 
 // A pupil five pixels across with its corners cut, the roundest disc at that size.
-bool inPupil(QPoint centre, int x, int y) {
-    const int dx = std::abs(x - centre.x());
-    const int dy = std::abs(y - centre.y());
+bool inPupil(QPoint centre, double x, double y) {
+    const double dx = std::abs(x - centre.x());
+    const double dy = std::abs(y - centre.y());
     return dx <= 2 && dy <= 2 && dx + dy < 4;
 }
 
 QImage gazeFrame(const Gaze& gaze) {
     QImage image = transparentImage(32, 32);
-    QPainter p(&image);
     for (int eye = 0; eye < 2; ++eye) {
         const QPoint pupil = gaze.pupils[eye];
-        paintShape(p, image.rect(), eyeOvals[eye].shape(),
-                   [pupil](int x, int y) { return inPupil(pupil, x, y) ? black : white; });
+        paintShape(image, QRect(0, 0, 32, 32), eyeOvals[eye].shape(),
+                   [pupil](double x, double y) { return inPupil(pupil, x, y) ? black : white; });
     }
     return image;
 }
@@ -489,18 +541,18 @@ QImage gazeFrame(const Gaze& gaze) {
 // ---- Dialog pictures ------------------------------------------------------------------------
 
 // A red stop sign with a white cross, 32 pixels across, shaded at its lower right rim.
-void paintStopIcon(QPainter& p, QPoint topLeft) {
+void paintStopIcon(QImage& image, QPoint topLeft) {
     const double cx = topLeft.x() + 15.5;
     const double cy = topLeft.y() + 15.5;
     const Ellipse disc{cx, cy, 15.7, 15.7};
-    const auto shade = [cx, cy](int x, int y) {
+    const auto shade = [cx, cy](double x, double y) {
         const double u = x - cx;
         const double v = y - cy;
         const bool cross = (std::abs(u - v) <= 1.0 || std::abs(u + v) <= 1.0) && std::abs(u) < 8 &&
                            std::abs(v) < 8;
         return cross ? white : u + v > 16 ? darkRed : red;
     };
-    paintShape(p, QRect(topLeft, QSize(32, 32)), disc.shape(), shade);
+    paintShape(image, QRect(topLeft, QSize(32, 32)), disc.shape(), shade);
 }
 
 // A default push button: the black ring of the default, a raised face and a centred caption.
@@ -512,11 +564,12 @@ void paintButton(QPainter& p, const QRect& r, const QString& caption) {
 }
 
 QImage makersPagePicture() {
-    QImage image(dialogWidth, 125, QImage::Format_RGB32);
+    QImage image = canvas(dialogWidth, 125, QImage::Format_RGB32);
     image.fill(buttonFace);
+    paintStopIcon(image, {14, 34});
     QPainter p(&image);
-    paintTitleBar(p, image.height(), QStringLiteral("Tenmado"));
-    paintStopIcon(p, {14, 34});
+    scaled(p);
+    paintTitleBar(p, 125, QStringLiteral("Tenmado"));
     const QFont font = crispFont(12);
     drawText(p, {60, 47}, QStringLiteral("このプログラムは不正な処理を行ったのではありません"),
              font, black);
@@ -526,9 +579,10 @@ QImage makersPagePicture() {
 }
 
 QImage registrationTitlePicture() {
-    QImage image(483, 23, QImage::Format_RGB32);
+    QImage image = canvas(483, 23, QImage::Format_RGB32);
     image.fill(buttonFace);
     QPainter p(&image);
+    scaled(p);
     // The dialog is 129 pixels high; only the top of its frame falls in this picture.
     paintTitleBar(p, 129, QStringLiteral("Tenmado"));
     return image;
@@ -562,17 +616,18 @@ void paintLatchedButton(QPainter& p, const QRect& r) {
     for (int y = r.top() + 1; y < r.bottom(); ++y) {
         for (int x = r.left() + 1; x < r.right(); ++x) {
             p.setPen((x + y) % 2 == 0 ? white : buttonFace);
-            p.drawPoint(x, y);
+            dot(p, x, y);
         }
     }
     thinSunkenBevel(p, r);
 }
 
 QImage palettePicture() {
-    QImage image(125, 46, QImage::Format_RGB32);
+    QImage image = canvas(125, 46, QImage::Format_RGB32);
     image.fill(buttonFace);
     QPainter p(&image);
-    raisedBevel(p, image.rect());
+    scaled(p);
+    raisedBevel(p, QRect(0, 0, 125, 46));
     for (int x : {3, 6}) {
         thinRaisedBevel(p, QRect(x, 3, 2, 40));
     }
@@ -673,24 +728,33 @@ void checkGaze(Report& report, const QImage& image, const Gaze& gaze, int frame)
 // ---- Output ---------------------------------------------------------------------------------
 
 void save(Report& report, const QDir& folder, const QString& name, const QImage& image) {
-    report.expect(image.save(folder.filePath(name), "PNG"),
-                  QStringLiteral("cannot write %1").arg(folder.filePath(name)));
+    QString file = name;
+    if (scale != 1)
+        file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(scale));
+    report.expect(image.save(folder.filePath(file), "PNG"),
+                  QStringLiteral("cannot write %1").arg(folder.filePath(file)));
 }
 
+// The layout is checked in the pictures' own pixels; the larger ones are drawn from the same
+// places.
 void drawAll(Report& report, const QDir& folder) {
+    const bool check = scale == 1;
     const QImage left = leftArtwork();
     const QImage right = rightArtwork();
-    checkBar(report, left, right);
+    if (check)
+        checkBar(report, left, right);
     save(report, folder, QStringLiteral("image1.png"), left);
     save(report, folder, QStringLiteral("image2.png"), right);
     for (const Title& title : titles) {
         const QImage image = highlight(title);
-        checkHighlight(report, image, title);
+        if (check)
+            checkHighlight(report, image, title);
         save(report, folder, title.highlightFile, image);
     }
     for (int frame = 0; frame < static_cast<int>(gazes.size()); ++frame) {
         const QImage image = gazeFrame(gazes[frame]);
-        checkGaze(report, image, gazes[frame], frame);
+        if (check)
+            checkGaze(report, image, gazes[frame], frame);
         save(report, folder, QStringLiteral("gaze%1.png").arg(frame), image);
     }
     save(report, folder, QStringLiteral("face.png"), faceIcon());
@@ -698,6 +762,25 @@ void drawAll(Report& report, const QDir& folder) {
     save(report, folder, QStringLiteral("form6_title.png"), registrationTitlePicture());
     save(report, folder, QStringLiteral("form4.png"), makersPagePicture());
     save(report, folder, QStringLiteral("form3.png"), palettePicture());
+}
+
+// The program's icon for menus and launchers: the tray's face, its small picture at 16 pixels
+// and the round one drawn afresh at every larger size.
+void drawIcons(Report& report, const QDir& folder) {
+    if (!folder.exists(QStringLiteral("icons")))
+        folder.mkdir(QStringLiteral("icons"));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        scale = size / 32.0;
+        QImage icon = faceIcon();
+        if (size == 16) {
+            scale = 1;
+            icon = smallFaceIcon();
+        }
+        const QString file = folder.filePath(QStringLiteral("icons/tenmado-%1.png").arg(size));
+        report.expect(icon.size() == QSize(size, size) && icon.save(file, "PNG"),
+                      QStringLiteral("cannot write %1").arg(file));
+    }
+    scale = 1;
 }
 
 } // namespace
@@ -719,6 +802,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     Report report;
-    drawAll(report, folder);
+    for (const double each : {1.0, 2.0}) {
+        scale = each;
+        drawAll(report, folder);
+    }
+    scale = 1;
+    drawIcons(report, folder);
     return report.failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

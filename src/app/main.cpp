@@ -1,3 +1,4 @@
+#include "app/autostart.h"
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/running_instance.h"
@@ -13,10 +14,17 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Turning the start at login on or off is all such a start does.
+    if (arguments.value(0) == QLatin1String("--autostart"))
+        return autostartCommand(arguments);
     const CommandLine line = parseCommandLine(arguments);
     switch (line.action) {
     case CommandLine::Action::help:
-        std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
+        std::fputs(commandLineHelp({QStringLiteral("--autostart on|off  start at login, or no "
+                                                   "longer")})
+                       .toLocal8Bit()
+                       .constData(),
+                   stdout);
         return 0;
     case CommandLine::Action::version:
         std::puts("Tenmado 1.5");

@@ -50,7 +50,7 @@ Form1& Program::form1() {
     return lazy(m_form1, static_cast<Commands&>(*this), m_shell);
 }
 Form2& Program::form2() {
-    return lazy(m_form2);
+    return hangFromBar(lazy(m_form2));
 }
 Form3& Program::form3() {
     return lazy(m_form3);
@@ -59,7 +59,16 @@ Form4& Program::form4() {
     return lazy(m_form4, m_shell);
 }
 Form5& Program::form5() {
-    return lazy(m_form5, static_cast<Commands&>(*this), m_shell, *m_entries);
+    return hangFromBar(lazy(m_form5, static_cast<Commands&>(*this), m_shell, *m_entries));
+}
+
+// Another panel may hold the top of the screen and push the bar down: what hangs from the bar
+// keeps its distance from the bar's real bottom edge.
+template <class F> F& Program::hangFromBar(F& window) {
+    const int drop = m_form1 ? m_form1->topTwips() : 0;
+    if (!window.isVisible())
+        window.moveTwips(F::designLeft, F::designTop + drop);
+    return window;
 }
 Form6& Program::form6() {
     return lazy(m_form6, static_cast<Commands&>(*this), *m_entries, std::as_const(SelIndex));

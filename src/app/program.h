@@ -72,6 +72,8 @@ public:
     int SelIndex = 0;
 
 private:
+    template <class F> F& hangFromBar(F& window);
+
     Shell& m_shell;
     std::unique_ptr<EntryStore> m_entries;
     std::function<void()> m_end;

@@ -6,6 +6,8 @@
 #include "desktop/pointer_motion.h"
 #include "desktop/shell_target.h"
 #include "desktop/stacking.h"
+#include "desktop/top_strip.h"
+#include "desktop/window_hints.h"
 #include "forms/screen.h"
 
 #include <QCursor>
@@ -19,6 +21,8 @@ namespace {
 
 class DesktopShell final : public Shell {
 public:
+    DesktopShell() { shell::installWindowHints(); }
+
     Opened open(const QString& file, const QString& folder) override {
         const ShellTarget target = shell::findTarget(file, folder);
         if (target.kind == ShellTarget::Kind::missing)
@@ -65,6 +69,8 @@ public:
         shell::setAlwaysInFront(window, topmost);
         window->setGeometry(geometry.translated(screen::origin()));
     }
+
+    void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
 
 private:
     std::unique_ptr<PointerMotion> m_motion;

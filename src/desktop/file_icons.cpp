@@ -36,9 +36,11 @@ QPixmap onSquare(const QImage& picture) {
     const qreal ratio = pixelRatio();
     const int pixels = qRound(side * ratio);
     // Scaled in full colour: Qt scales a 1-bit picture into a black and white pattern.
-    const QImage fitted =
-        picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-            .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage fitted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Counted in the square's own pixels: an icon made for a dense screen keeps its ratio
+    // through the scaling and would otherwise cover only part of the square.
+    fitted.setDevicePixelRatio(1);
     QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     QPainter painter(&square);

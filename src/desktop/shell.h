@@ -65,6 +65,10 @@ public:
     // Puts a shown window into the always-in-front class (or back into the normal one) without
     // recreating it, and gives it `geometry` (pixels from the primary screen's top-left).
     virtual void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) = 0;
+
+    // Makes `bar` the strip across the top of the screen that the window manager keeps free,
+    // below any panel that holds the top edge already. Called before the bar is first shown.
+    virtual void keepTopStrip(QWidget* bar) = 0;
 };
 
 namespace shell {

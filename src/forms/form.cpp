@@ -189,8 +189,11 @@ void Form::closeEvent(QCloseEvent* event) {
 void Form::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_backColor.isValid() ? m_backColor : palette().window().color());
-    if (!m_picture.isNull())
+    if (!m_picture.isNull()) {
+        // A picture for another density than the screen's is scaled smoothly, never in blocks.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(0, 0, m_picture);
+    }
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {

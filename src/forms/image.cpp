@@ -17,5 +17,7 @@ void Image::paintEvent(QPaintEvent*) {
     if (m_picture.isNull())
         return;
     QPainter p(this);
+    // A picture for another density than the screen's is scaled smoothly, never in blocks.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(0, 0, m_picture);
 }

@@ -31,16 +31,21 @@ void PictureBox::drawPicture(const QPixmap& picture, int x, int y) {
         return;
     ensureSurface();
     QPainter p(&m_surface);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(QRect(QPoint(x, y), picture.deviceIndependentSize().toSize()), picture);
     p.end();
     update();
 }
 
 // Sized on demand rather than on resize events, which a hidden widget gets only once shown.
+// The surface has the screen's own pixels, so an icon drawn for a dense screen stays sharp.
 void PictureBox::ensureSurface() {
-    if (m_surface.size() == size())
+    const qreal ratio = devicePixelRatioF();
+    if (m_surface.deviceIndependentSize() == QSizeF(size()) &&
+        m_surface.devicePixelRatio() == ratio)
         return;
-    QImage next(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage next((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    next.setDevicePixelRatio(ratio);
     next.fill(m_backColor);
     if (!m_surface.isNull()) {
         QPainter p(&next);

@@ -17,7 +17,7 @@ public:
     QColor backColor() const { return m_backColor; }
     void cls();
     void drawPicture(const QPixmap& picture, int x = 0, int y = 0);
-    // What the box shows, at its size in pixels.
+    // What the box shows, in the screen's pixels (its size times the device pixel ratio).
     const QImage& surface() {
         ensureSurface();
         return m_surface;

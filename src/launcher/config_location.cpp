@@ -5,36 +5,69 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <array>
+
 #include <unistd.h>
 
 namespace {
 
 const QString fileName = QStringLiteral("MadoList.ini");
+const QString ownName = QStringLiteral("tenmado/") + fileName;
+
+// Installed programs live here; a save beside them would change every user's list, or fail.
+constexpr std::array systemFolders{"/usr",    "/bin", "/sbin", "/lib",  "/lib32", "/lib64",
+                                   "/libx32", "/etc", "/opt",  "/boot", "/snap"};
 
 bool writable(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+bool portable(const QFileInfo& folder, const QFileInfo& file) {
+    const QString real = folder.canonicalFilePath();
+    return !real.isEmpty() && !isSystemFolder(real) && folder.isDir() &&
+           writable(folder.filePath()) && (!file.isFile() || writable(file.filePath()));
+}
+
+// The first list a system folder of the configuration ($XDG_CONFIG_DIRS) holds.
+QString sharedStartingList() {
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).mid(1);
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(ownName);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 } // namespace
+
+bool isSystemFolder(const QString& folder) {
+    for (const char* system : systemFolders) {
+        const QLatin1String root(system);
+        if (folder == root || folder.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 
 LauncherFile launcherFile(const QString& programFolder) {
     const QString beside = QDir(programFolder).filePath(fileName);
+    // Anything else in the list's place (a folder, a FIFO) is the portable copy's own doing:
+    // its save is refused and says so, rather than going quietly elsewhere.
+    const QFileInfo file(beside);
+    if ((file.exists() || file.isSymLink()) && portable(QFileInfo(programFolder), file))
+        return {beside, beside};
     // The folder itself is made by the first save.
     const QString own =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-            .filePath(QStringLiteral("tenmado/") + fileName);
-    const QFileInfo folder(programFolder);
-    const bool folderWritable = folder.isDir() && writable(programFolder);
-    // Anything else in the file's place (a folder, a FIFO) is refused by the save itself.
-    const QFileInfo file(beside);
-    if (file.exists() || file.isSymLink()) {
-        if (!file.isFile() || (folderWritable && writable(beside)))
-            return {beside, beside};
-        return {QFileInfo::exists(own) ? own : beside, own};
-    }
-    if (folderWritable)
-        return {beside, beside};
-    return {own, own};
+            .filePath(ownName);
+    if (QFileInfo::exists(own))
+        return {own, own};
+    if (file.isFile())
+        return {beside, own};
+    const QString shared = sharedStartingList();
+    return {shared.isEmpty() ? own : shared, own};
 }
 
 QString launcherFilePath(const QString& programFolder) {

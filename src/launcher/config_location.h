@@ -2,11 +2,13 @@
 
 #include <QString>
 
-// Where the launcher list is read from and where a save puts it. Both are beside the program,
-// as they always were, when the file there can be replaced, or can be made there. A file
-// beside the program that cannot be replaced (a read-only file, or a folder that may not be
-// written) is read until the first save, which puts the user's own copy, with every other
-// byte of it kept, into the user's configuration folder; from then on that copy is the list.
+// Where the launcher list is read from and where a save puts it. A writable list beside the
+// program is the list of a portable copy (a build folder, a stick) and stays there. Otherwise
+// the list is the user's own, $XDG_CONFIG_HOME/tenmado/MadoList.ini. Until the user has one, a
+// list beside the program that cannot be written, or else the first tenmado/MadoList.ini of
+// $XDG_CONFIG_DIRS, is the starting list: it is read until the first save, which makes the
+// user's own copy with every other byte of it kept. Nothing is ever written into the system's
+// folders, whoever runs the program.
 struct LauncherFile {
     QString readPath;
     QString savePath;
@@ -16,3 +18,7 @@ LauncherFile launcherFile(const QString& programFolder);
 
 // Where a save goes: launcherFile(programFolder).savePath.
 QString launcherFilePath(const QString& programFolder);
+
+// True for a folder that belongs to the installed system (/usr, /etc, /opt…) or lies inside
+// one; `folder` is an absolute path with its links resolved.
+bool isSystemFolder(const QString& folder);

@@ -32,7 +32,7 @@ QString whyNot(OpenFailure failure) {
 Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     : m_commands(commands), m_shell(shell), m_entries(entries) {
     setName(QStringLiteral("Form5"));
-    setTwipsGeometry(525, 300, 1695, 7395);
+    setTwipsGeometry(designLeft, designTop, 1695, 7395);
     setBackColor(colors::grey);
     createControls();
     connectRows();

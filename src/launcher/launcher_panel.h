@@ -17,6 +17,9 @@ class Form5 : public Form {
 public:
     static constexpr int rows = 26;
     static constexpr int cancelRow = 25;
+    // Where the panel hangs from a bar at the top of the screen, in twips.
+    static constexpr int designLeft = 525;
+    static constexpr int designTop = 300;
 
     Form5(Commands& commands, Shell& shell, EntryStore& entries);
     ~Form5() override;

@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
+#include "forms/pictures.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
@@ -35,7 +36,7 @@ Form6::Form6(Commands& commands, EntryStore& entries, const int& SelIndex)
     setWindowTitle(QStringLiteral("Form6"));
     setTwipsGeometry(1965, 4710, 7170, 1935);
     setBackColor(palette().button().color());
-    setPicture(QPixmap(QStringLiteral(":/art/form6_title.png")));
+    setPicture(pictures::picture(QStringLiteral("form6_title")));
     createButtons();
     createTextBoxes();
     createLabels();

@@ -8,7 +8,7 @@ Form2::Form2() {
     setName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
     // Its left edge meets the launcher's right edge, just under the bar.
-    setTwipsGeometry(2220, 315, 2655, 4695);
+    setTwipsGeometry(designLeft, designTop, 2655, 4695);
     setBackColor(colors::white);
     createControls();
     connect(Command1, &QPushButton::clicked, this, &Form2::hide);

@@ -13,6 +13,10 @@ class Form2 : public Form {
 public:
     Form2();
 
+    // Where the panel hangs from a bar at the top of the screen, in twips.
+    static constexpr int designLeft = 2220;
+    static constexpr int designTop = 315;
+
     QPushButton* Command1;
     Label* Label6;
     Label* Label5;

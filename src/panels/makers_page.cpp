@@ -2,6 +2,7 @@
 
 #include "desktop/shell.h"
 #include "forms/dialogs.h"
+#include "forms/pictures.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
 
@@ -12,7 +13,7 @@ QString makersHomePage() {
 Form4::Form4(Shell& shell) : m_shell(shell) {
     setName(QStringLiteral("Form4"));
     setTwipsGeometry(1860, 8760, 7170, 1875);
-    setPicture(QPixmap(QStringLiteral(":/art/form4.png")));
+    setPicture(pictures::picture(QStringLiteral("form4")));
     createControls();
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form4::hide);

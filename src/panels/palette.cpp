@@ -1,12 +1,13 @@
 #include "panels/palette.h"
 
+#include "forms/pictures.h"
 #include "forms/screen.h"
 
 Form3::Form3() {
     setName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("IME"));
     setTwipsGeometry(0, 0, 1875, 675);
-    setPicture(QPixmap(QStringLiteral(":/art/form3.png")));
+    setPicture(pictures::picture(QStringLiteral("form3")));
     connect(this, &Form::clicked, this, &Form3::hide);
 }
 

@@ -3,7 +3,8 @@
 Each Desktop is its own Xvfb display (the server picks a free number itself, so any number
 of test files can run side by side) with openbox as the window manager and trayer as the
 notification area.  Tenmado is a copy of the built executable in a fresh folder, started with
-a private home, so the launcher file it writes lands in that folder and nowhere else.
+a private home, so the launcher file it writes lands in that home (or, for a portable copy,
+beside the executable) and nowhere else.
 
 Every process is started here, remembered by its process id, and stopped here; nothing is
 ever looked up or killed by name.  Waiting is always polling with a deadline, never a fixed
@@ -29,6 +30,7 @@ EXE = os.environ.get("TENMADO_EXE") or os.path.join(REPO, "build", "tenmado")
 ARTIFACTS = os.environ.get("TENMADO_ARTIFACTS") or os.path.join(REPO, "build", "desktop-artifacts")
 
 BAR_HEIGHT = 21
+PR_SET_CHILD_SUBREAPER = 36
 
 
 def log(text):
@@ -272,16 +274,38 @@ class XTest:
             self.dpy = None
 
 
-class Desktop:
-    """Xvfb + openbox + a notification area on a display of their own: trayer (the X11 kind)
-    by default; with a session bus, lxqt-panel or xfce4-panel, whose areas show
-    StatusNotifierItems; or none at first, for a host that starts after the program."""
+# The window managers the program is tried under: how each starts without a session, and the
+# root window property that tells it has taken over the screen.  openbox announces itself
+# before it has taken over the screen (a window mapped in between is never managed); its client
+# list is the last thing it sets up.  The others set their check window once they manage.
+I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
+FLUXBOX_INIT = (
+    "session.screen0.toolbar.visible: false\n"
+    "session.screen0.slit.autoHide: true\n"
+    "session.screen0.workspaces: 1\n"
+)
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], "_NET_CLIENT_LIST(WINDOW)"),
+    "xfwm4": (["xfwm4", "--compositor=off", "--sm-client-disable"], "_NET_SUPPORTING_WM_CHECK"),
+    "fluxbox": (["fluxbox", "-no-slit", "-rc", "{root}/fluxbox-init"], "_NET_SUPPORTING_WM_CHECK"),
+    "i3": (["i3", "-c", "{root}/i3-config"], "_NET_SUPPORTING_WM_CHECK"),
+}
 
-    def __init__(self, width=1024, height=768, tray_align="right", tray="trayer", bus=False):
+
+class Desktop:
+    """Xvfb + a window manager (openbox unless told) + a notification area on a display of
+    their own: trayer (the X11 kind) by default; with a session bus, lxqt-panel or
+    xfce4-panel, whose areas show StatusNotifierItems; or none at first (tray=None), for a
+    host that starts after the program."""
+
+    def __init__(self, width=1024, height=768, tray_align="right", tray="trayer", bus=False,
+                 window_manager="openbox"):
         self.width, self.height = width, height
         self.tray_align = tray_align
-        self.tray_kind = tray
+        # True and False mean trayer and none.
+        self.tray_kind = "trayer" if tray is True else (None if tray is False else tray)
         self.bus = bus
+        self.window_manager = window_manager
         # More arguments for Xvfb, such as "-fbdir" for a screen that can be read in place.
         self.server_args = []
         self.processes = []
@@ -297,6 +321,8 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            # The machine's own lists and autostart entries stay out of the test.
+            "XDG_CONFIG_DIRS": os.path.join(self.root, "etc-xdg"),
             "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
             # No session bus: the tray icon then embeds itself into trayer the X11 way, and
             # nothing waits on a bus that is not there.
@@ -355,6 +381,9 @@ class Desktop:
         return self
 
     def _start_server(self):
+        # Whatever a started process leaves behind comes to this process, which waits for it,
+        # rather than to an init that may never do so.
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         read_end, write_end = os.pipe()
         # Xvfb picks a free display number itself and writes it to the descriptor it is given.
         server = self.spawn(
@@ -391,14 +420,33 @@ class Desktop:
         )
 
     def _start_window_manager(self):
-        self.spawn(["openbox", "--sm-disable"])
-        # openbox announces itself before it has taken over the screen; a window mapped in
-        # between is never managed.  The client list is the last thing it sets up.
+        with open(os.path.join(self.root, "i3-config"), "w") as f:
+            f.write(I3_CONFIG)
+        with open(os.path.join(self.root, "fluxbox-init"), "w") as f:
+            f.write(FLUXBOX_INIT)
+        args, ready = WINDOW_MANAGERS[self.window_manager]
+        env = self.env
+        if self.window_manager == "xfwm4":
+            env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=self._settings_bus())
+        self.spawn([a.format(root=self.root) for a in args], env=env)
         wait_until(
-            lambda: "_NET_CLIENT_LIST(WINDOW)" in self.run(["xprop", "-root"]),
+            lambda: ready in self.run(["xprop", "-root"]),
             timeout=10,
-            message="openbox to manage the screen",
+            message="%s to manage the screen" % self.window_manager,
         )
+
+    @staticmethod
+    def _reap_orphans(seconds=2.0):
+        """Waits for what the processes started left behind (the bus's xfconf service ends
+        after the bus); the test process took them in as their subreaper."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                return
+            if pid == 0:
+                time.sleep(0.05)
 
     def _start_bus(self):
         """A session bus of this desktop's own, as dbus-run-session gives one."""
@@ -482,6 +530,17 @@ class Desktop:
                 return w
         return None
 
+    def _settings_bus(self):
+        """A session bus for the window manager alone: xfwm4 reads its settings through
+        xfconf, which the bus starts as its own child.  The program gets no bus."""
+        path = os.path.join(self.root, "settings-bus")
+        self.spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
+            log_name="dbus-daemon",
+        )
+        wait_until(lambda: os.path.exists(path), timeout=10, message="the settings bus")
+        return "unix:path=" + path
+
     def _start_trayer(self):
         self.spawn(
             [
@@ -510,6 +569,7 @@ class Desktop:
         for p in reversed(self.processes):
             self.end(p)
         self.processes = []
+        self._reap_orphans()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # -- X queries --------------------------------------------------------------------------
@@ -596,6 +656,30 @@ class Desktop:
         out = self.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"])
         m = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
         return m[1] if m else None
+
+    def frame(self, wid):
+        """The window manager's frame around a client: its ancestor that is a child of the
+        root, as xwininfo reports it."""
+        while True:
+            out = self.run(["xwininfo", "-children", "-id", wid])
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+            if not root or not parent:
+                return None
+            if parent[1] == root[1]:
+                return self.window(wid)
+            wid = parent[1]
+
+    def atoms(self, wid, prop):
+        """The names in a property of atoms, such as _NET_WM_STATE."""
+        out = self.run(["xprop", "-id", wid, prop])
+        _, _, values = out.partition("=")
+        return [v.strip() for v in values.split(",") if v.strip()]
+
+    def cardinals(self, wid, prop):
+        out = self.run(["xprop", "-id", wid, prop])
+        _, _, values = out.partition("=")
+        return [int(v) for v in values.replace(",", " ").split() if v.isdigit()]
 
     def search(self, *criteria):
         """Window ids xdotool finds for all the criteria, e.g. ("--onlyvisible", "--pid", 9)."""
@@ -688,13 +772,20 @@ class Desktop:
 
 
 class Tenmado:
-    """The built program, copied into a folder of its own and run on a Desktop."""
+    """The built program, copied into a folder of its own and run on a Desktop.  A portable
+    copy has a launcher list beside it, which keeps its list there."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, portable=False):
         self.desktop = desktop
         self.folder = tempfile.mkdtemp(prefix="program-", dir=desktop.root)
         self.exe = os.path.join(self.folder, "tenmado")
         shutil.copy2(EXE, self.exe)
+        # Each run starts with a configuration folder of its own, as a new user would.
+        self.config_home = tempfile.mkdtemp(prefix="config-", dir=desktop.root)
+        self.env = dict(desktop.env, XDG_CONFIG_HOME=self.config_home)
+        self.portable = portable
+        if portable:
+            open(os.path.join(self.folder, "MadoList.ini"), "wb").close()
         self.process = None
         self.started = None
 
@@ -702,7 +793,7 @@ class Tenmado:
         self.started = time.monotonic()
         # The working folder is elsewhere on purpose: the program must find its own folder.
         self.process = self.desktop.spawn(
-            [self.exe, *args], cwd=self.desktop.root, log_name="tenmado"
+            [self.exe, *args], env=self.env, cwd=self.desktop.root, log_name="tenmado"
         )
         return self
 
@@ -711,7 +802,7 @@ class Tenmado:
         end and gives its (status, stdout, stderr)."""
         r = subprocess.run(
             [self.exe, *args],
-            env=self.desktop.env,
+            env=self.env,
             cwd=self.desktop.root,
             stdin=subprocess.DEVNULL,
             capture_output=True,
@@ -742,7 +833,10 @@ class Tenmado:
             return f.read()
 
     def ini_path(self):
-        return os.path.join(self.folder, "MadoList.ini")
+        """Where the launcher list is: beside a portable copy, else in the user's folder."""
+        if self.portable:
+            return os.path.join(self.folder, "MadoList.ini")
+        return os.path.join(self.config_home, "tenmado", "MadoList.ini")
 
     # -- windows ----------------------------------------------------------------------------
 
@@ -803,6 +897,23 @@ class Tenmado:
         menus = self.menus()
         return menus[0] if menus else None
 
+    def choose_from_menu(self, *keys):
+        """Opens the resident menu from the tray icon and picks an item with the keyboard."""
+        icon = wait_until(self.tray_icon, timeout=10, message="the icon in trayer")
+        self.desktop.mousemove(*icon.centre)
+        # While a window manager still holds the pointer from a window it has just mapped (as
+        # xfwm4 may), the menu cannot take it and closes at once; a user clicks again.
+        for attempt in range(3):
+            self.desktop.click(1)
+            try:
+                wait_until(self.menu, timeout=2 if attempt < 2 else 5, message="the resident menu")
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
+        self.desktop.key(*keys)
+        wait_until(lambda: not self.menus(), timeout=5, message="the menu to close")
+
     def tooltip(self):
         tips = self.windows("TOOLTIP")
         return tips[0] if tips else None
@@ -820,6 +931,7 @@ class DesktopTestCase(unittest.TestCase):
 
     screen = (1024, 768)
     tray_align = "right"
+    window_manager = "openbox"
     tray = "trayer"
     bus = False
     artifacts = ""
@@ -830,7 +942,11 @@ class DesktopTestCase(unittest.TestCase):
         if not os.access(EXE, os.X_OK):
             raise RuntimeError("no built executable at %s (set TENMADO_EXE)" % EXE)
         cls.desktop = Desktop(
-            *cls.screen, tray_align=cls.tray_align, tray=cls.tray, bus=cls.bus
+            *cls.screen,
+            tray_align=cls.tray_align,
+            window_manager=cls.window_manager,
+            tray=cls.tray,
+            bus=cls.bus,
         ).start()
         cls.addClassCleanup(cls.desktop.stop)
 
@@ -853,8 +969,8 @@ class DesktopTestCase(unittest.TestCase):
             if self.program is not None:
                 log("  tenmado's output:\n" + self.program.output())
 
-    def start_program(self):
-        self.program = Tenmado(self.desktop).start()
+    def start_program(self, portable=False):
+        self.program = Tenmado(self.desktop, portable).start()
         self.addCleanup(self.program.stop)
         return self.program
 

@@ -53,15 +53,6 @@ class Bar(DesktopTestCase):
         self.desktop.mousemove(x, y)
         self.desktop.click(1)
 
-    def choose_from_menu(self, program, *keys):
-        """Opens the resident menu from the tray icon and picks an item with the keyboard."""
-        icon = wait_until(program.tray_icon, timeout=10, message="the icon in trayer")
-        self.desktop.mousemove(*icon.centre)
-        self.desktop.click(1)
-        wait_until(program.menu, timeout=5, message="the resident menu")
-        self.desktop.key(*keys)
-        wait_until(lambda: not program.menus(), timeout=5, message="the menu to close")
-
     def test_pointing_at_a_title_highlights_it_alone(self):
         self.start()
         self.assertEqual(lit_titles(self.desktop.screenshot()), [])
@@ -91,7 +82,7 @@ class Bar(DesktopTestCase):
         area = (PLAIN[2] - PLAIN[0] + 1) * (PLAIN[3] - PLAIN[1] + 1)
         self.assertEqual(self.plain_bar_pixels(self.desktop.screenshot()), area)
 
-        self.choose_from_menu(program, "Down", "Right", "Return")  # 表示 → 前面
+        program.choose_from_menu("Down", "Right", "Return")  # 表示 → 前面
         wait_until(lambda: "ABOVE" in self.bar_state(program), message="the bar in front")
         other = self.desktop.spawn(
             ["xmessage", "-geometry", "400x120+280+0", "-bg", "#3060c0", "over the bar"],
@@ -114,7 +105,7 @@ class Bar(DesktopTestCase):
         )
         self.screenshot("zorder-front")
 
-        self.choose_from_menu(program, "Down", "Right", "Down", "Return")  # 表示 → 通常
+        program.choose_from_menu("Down", "Right", "Down", "Return")  # 表示 → 通常
         wait_until(lambda: "ABOVE" not in self.bar_state(program), message="the bar normal")
         self.desktop.xdotool("windowactivate", wid)
         self.desktop.xdotool("windowraise", wid)

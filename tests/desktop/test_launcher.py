@@ -34,9 +34,12 @@ def px(twips):
 class Launcher(DesktopTestCase):
     artifacts = "launcher"
 
+    # A portable copy keeps its list beside itself; an installed one, in the user's folder.
+    portable = False
+
     def setUp(self):
         super().setUp()
-        self.program = self.start_program()
+        self.program = self.start_program(self.portable)
         self.program.wait_for_bar()
         self.record = os.path.join(self.desktop.root, "record-%s.jsonl" % self._testMethodName)
         self.pwned_before = self.pwned_files()
@@ -172,6 +175,10 @@ class Launcher(DesktopTestCase):
             saved = f.read()
         expected = b"[EXE]\r\nTitle0=%s\r\nEXE_N0=%s\r\n" % (title.encode(), path.encode())
         self.assertEqual(saved, expected)
+        elsewhere = os.path.join(self.program.folder, "MadoList.ini")
+        if self.portable:
+            elsewhere = os.path.join(self.program.config_home, "tenmado")
+        self.assertFalse(os.path.exists(elsewhere), "a list was written to %s too" % elsewhere)
 
         self.shown_then_started(panel, 0, path, "registered")
 
@@ -180,6 +187,7 @@ class Launcher(DesktopTestCase):
         panel = self.open_launcher()
         # Typed by hand into the file while the program runs; the next showing reads it.
         entry = "[EXE]\r\nTitle3=日本語の項目\r\nEXE_N3=" + path + "\r\n"
+        os.makedirs(os.path.dirname(self.program.ini_path()), exist_ok=True)
         with open(self.program.ini_path(), "wb") as f:
             f.write(entry.encode("cp932"))
         self.desktop.mousemove(*self.title_point(panel, 25))
@@ -193,6 +201,7 @@ class Launcher(DesktopTestCase):
         text = "[EXE]\r\n" + "".join(
             "Title%d=%s\r\nEXE_N%d=%s\r\n" % (n, title, n, path) for n, title, path in entries
         )
+        os.makedirs(os.path.dirname(self.program.ini_path()), exist_ok=True)
         with open(self.program.ini_path(), "wb") as f:
             f.write(text.encode("cp932"))
 
@@ -320,3 +329,14 @@ class Launcher(DesktopTestCase):
         # Beside the row, wide enough for the whole title.
         self.assertLess(abs(tip.y - (panel.y + px(120))), 60, tip)
         self.assertGreater(tip.width, px(1305))
+
+class PortableLauncher(Launcher):
+    """A copy with a list beside it: registering saves there, and only there."""
+
+    portable = True
+    # Reading a list edited by hand does not depend on where it lies.
+    test_entry_edited_in_the_file_is_shown_and_started = None
+    # Nor do the keys, the stop box and the tip.
+    test_keys_drive_the_launcher_with_the_pointers_pictures = None
+    test_an_entry_that_cannot_open_says_so_in_a_stop_box = None
+    test_a_cut_title_shows_whole_in_a_tip = None

@@ -85,6 +85,10 @@ void TestLauncherPanel::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_shell = std::make_unique<FakeShell>();
+    // The user's own list, where one is made, is each test's own too.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
+    // A list beside the program keeps it there, as in a build folder.
+    QFile(m_dir->filePath(QStringLiteral("MadoList.ini"))).open(QIODevice::WriteOnly);
     m_program = std::make_unique<Program>(*m_shell, m_dir->path());
     QCOMPARE(m_program->entries().filePath(), m_dir->filePath(QStringLiteral("MadoList.ini")));
     writeFile(fixture());

@@ -110,6 +110,10 @@ void TestRegistrationDialog::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_shell = std::make_unique<FakeShell>();
+    // The user's own list, where one is made, is each test's own too.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
+    // A list beside the program keeps it there, as in a build folder.
+    QFile(m_dir->filePath(QStringLiteral("MadoList.ini"))).open(QIODevice::WriteOnly);
     m_program = std::make_unique<Program>(*m_shell, m_dir->path());
     m_watcher = std::make_unique<ModalWatcher>();
     writeFile(fixture);
@@ -376,6 +380,7 @@ void TestRegistrationDialog::failedWriteKeepsEverything() {
 
     // Once the cause is gone, the same OK saves what is still there.
     QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("MadoList.ini")));
+    QFile(m_dir->filePath(QStringLiteral("MadoList.ini"))).open(QIODevice::WriteOnly);
     QTest::mouseClick(dialog.Command3, Qt::LeftButton);
     QCOMPARE(m_watcher->boxes.size(), 2);
     QCOMPARE(m_watcher->boxes[1].icon, QMessageBox::Information);

@@ -39,6 +39,7 @@ public:
     void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) override {
         windowPositions.append({window, topmost, geometry});
     }
+    void keepTopStrip(QWidget* bar) override { strips << bar; }
 
     // The pointer goes to `to`, and whoever watches hears of it.
     void movePointer(QPoint to) {
@@ -66,4 +67,5 @@ public:
     QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 30));
     std::function<void()> minuteWatch;
     QList<WindowPos> windowPositions;
+    QList<QWidget*> strips;
 };

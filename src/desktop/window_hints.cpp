@@ -1,0 +1,57 @@
+#include "desktop/window_hints.h"
+
+#include "desktop/x11.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+const QByteArray wmClass = QByteArrayLiteral("tenmado\0Tenmado\0");
+
+void giveHints(QWidget* window) {
+    const xcb_window_t id = x11::windowOf(window);
+    if (id == XCB_WINDOW_NONE)
+        return;
+    // The instance name would otherwise follow the executable's file name.
+    xcb_change_property(x11::connection(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, uint32_t(wmClass.size()), wmClass.constData());
+    // A window manager drops the state of a window it unmaps, so each showing writes it again.
+    x11::changeState(
+        id, {x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::atom("_NET_WM_STATE_SKIP_PAGER")}, {});
+}
+
+// A widget gets its show event before its window is mapped.
+class WindowHints : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = widget->windowType();
+            // Menus and tips bypass the window manager and are on no taskbar anyway.
+            if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
+                giveHints(widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+namespace shell {
+
+void installWindowHints() {
+    if (!x11::connection())
+        return;
+    static WindowHints* hints = nullptr;
+    if (!hints) {
+        hints = new WindowHints(qApp);
+        qApp->installEventFilter(hints);
+    }
+}
+
+} // namespace shell

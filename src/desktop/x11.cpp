@@ -1,0 +1,110 @@
+#include "desktop/x11.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace x11 {
+
+namespace {
+
+constexpr uint32_t removeState = 0;
+constexpr uint32_t addState = 1;
+constexpr uint32_t fromApplication = 1;
+
+void requestState(xcb_window_t window, uint32_t action, xcb_atom_t state) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = action;
+    event.data.data32[1] = state;
+    event.data.data32[3] = fromApplication;
+    xcb_send_event(connection(), 0, rootOf(window),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
+xcb_connection_t* connection() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t windowOf(QWidget* widget) {
+    return widget && connection() ? xcb_window_t(widget->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t atom(const char* name) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return XCB_ATOM_NONE;
+    const auto cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return result;
+}
+
+xcb_window_t rootOf(xcb_window_t window) {
+    auto* reply = xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr);
+    const xcb_window_t root = reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
+    free(reply);
+    return root;
+}
+
+bool isMapped(xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), window), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(reply);
+    return mapped;
+}
+
+std::vector<uint32_t> read32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    std::vector<uint32_t> values;
+    auto* reply = xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, window, property, type, 0, 1024), nullptr);
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return values;
+}
+
+void write32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+             const std::vector<uint32_t>& values) {
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, property, type, 32,
+                        uint32_t(values.size()), values.data());
+}
+
+// Qt merges its own states into what the property holds when it maps the window, so what is
+// written here before the mapping stays.
+void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
+                 const std::vector<xcb_atom_t>& remove) {
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    if (state == XCB_ATOM_NONE)
+        return;
+    if (isMapped(window)) {
+        for (xcb_atom_t a : remove)
+            requestState(window, removeState, a);
+        for (xcb_atom_t a : add)
+            requestState(window, addState, a);
+    } else {
+        std::vector<uint32_t> states = read32(window, state, XCB_ATOM_ATOM);
+        std::erase_if(states, [&](uint32_t a) {
+            return std::ranges::count(remove, a) || std::ranges::count(add, a);
+        });
+        states.insert(states.end(), add.begin(), add.end());
+        write32(window, state, XCB_ATOM_ATOM, states);
+    }
+    xcb_flush(connection());
+}
+
+} // namespace x11

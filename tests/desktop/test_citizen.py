@@ -1,0 +1,243 @@
+"""The program as a good citizen of the desktops it runs on: under openbox, xfwm4, fluxbox and
+i3, beside a real taskbar and a panel at the top (tint2), its windows stay off the taskbar, the
+bar keeps its strip free of other windows, and what hangs from the bar follows the bar down
+when another panel holds the top."""
+
+import os
+import unittest
+
+from desktop import BAR_HEIGHT, DesktopTestCase, wait_until
+
+BAR_GREY = (204, 204, 204)
+TASK_RED = (255, 0, 0)
+
+# A taskbar of plain red buttons, TASK_WIDTH wide, on black: buttons can be counted by colour.
+TINT2_RC = """# Backgrounds: 1 the panel, 2 a task button
+rounded = 0
+border_width = 0
+background_color = #000000 100
+border_color = #000000 100
+
+rounded = 0
+border_width = 0
+background_color = #ff0000 100
+border_color = #ff0000 100
+
+panel_items = T
+panel_position = {edge} center horizontal
+panel_size = 100% {height}
+panel_margin = 0 0
+panel_padding = 0 0 4
+panel_background_id = 1
+panel_layer = normal
+wm_menu = 0
+panel_dock = 0
+strut_policy = follow_size
+taskbar_mode = single_desktop
+taskbar_padding = 0 0 4
+taskbar_background_id = 0
+task_icon = 0
+task_text = 0
+task_maximum_size = {task} 20
+task_padding = 0 0 0
+task_background_id = 2
+task_active_background_id = 2
+task_urgent_background_id = 2
+task_iconified_background_id = 2
+"""
+TASK_WIDTH = 60
+TOP_PANEL = 27
+
+LAUNCHER = (35, 20)  # the launcher's place below a bar at the top edge
+HELP_PANEL = (148, 21)
+
+
+class CitizenTestCase(DesktopTestCase):
+    tray = False
+    artifacts = "citizen"
+
+    def start(self):
+        program = self.start_program()
+        bar = wait_until(lambda: program.form("Form1"), timeout=15, message="the bar")
+        self.desktop.wait_for_shot(
+            lambda s: s.pixel(300, bar.y + 8) == BAR_GREY, message="the bar painted"
+        )
+        return program, bar
+
+    def other_window(self, geometry="300x100+300+300", colour="#3060c0"):
+        """Another program's window, managed by the window manager; its id."""
+        process = self.desktop.spawn(
+            ["xmessage", "-geometry", geometry, "-bg", colour, "another program"],
+            log_name="xmessage",
+        )
+        self.addCleanup(self.desktop.end, process)
+        return wait_until(
+            lambda: self.desktop.search("--onlyvisible", "--class", "Xmessage"),
+            message="the other window",
+        )[0]
+
+    def tint2(self, edge, height):
+        path = os.path.join(self.desktop.root, "tint2-%s.rc" % edge)
+        with open(path, "w") as f:
+            f.write(TINT2_RC.format(edge=edge, height=height, task=TASK_WIDTH))
+        process = self.desktop.spawn(["tint2", "-c", path], log_name="tint2")
+        self.addCleanup(self.desktop.end, process)
+        return wait_until(
+            lambda: self.desktop.search("--onlyvisible", "--class", "tint2"),
+            message="tint2's panel",
+        )
+
+    def assert_strip_reserved(self, bar, top=0):
+        self.assertEqual(bar.geometry, (0, top, self.desktop.width, BAR_HEIGHT))
+        strut = self.desktop.cardinals(bar.id, "_NET_WM_STRUT_PARTIAL")
+        self.assertEqual(strut[:4], [0, 0, top + BAR_HEIGHT, 0])
+        self.assertEqual(strut[8:10], [0, self.desktop.width - 1])
+
+
+class ReservedStrip:
+    """The bar at the top edge keeps its 21 rows: a maximised window starts below it."""
+
+    def test_maximised_window_starts_below_the_bar(self):
+        program, bar = self.start()
+        self.assert_strip_reserved(bar)
+        self.assertEqual(self.desktop.window_type(bar.id), "DOCK")
+        wid = self.other_window()
+        self.desktop.run(
+            ["wmctrl", "-i", "-r", wid, "-b", "add,maximized_vert,maximized_horz"], check=True
+        )
+        frame = wait_until(
+            lambda: (f := self.desktop.frame(wid)) and f.width == self.desktop.width and f,
+            message="the other window maximised",
+        )
+        self.screenshot("maximised-%s" % self.window_manager)
+        self.assertEqual((frame.x, frame.y), (0, BAR_HEIGHT))
+        # The bar is still all there, painted over its whole width.
+        self.assertEqual(program.form("Form1").geometry, bar.geometry)
+        self.assertEqual(self.desktop.pixel(300, 8), BAR_GREY)
+
+
+class OnOpenbox(ReservedStrip, CitizenTestCase):
+    window_manager = "openbox"
+
+    def test_taskbar_lists_no_window_of_ours(self):
+        self.tint2("bottom", 24)
+        program, bar = self.start()
+        self.other_window()
+        # The bar's "ヘルプ" highlight opens the help panel and the launcher.
+        self.desktop.mousemove(226, 8)
+        self.desktop.click(1)
+        wait_until(lambda: program.form("Form5"), message="the launcher")
+        wait_until(lambda: program.form("Form2"), message="the help panel")
+
+        def tasks(shot):
+            top = self.desktop.height - 24
+            columns = sum(
+                1
+                for x in range(self.desktop.width)
+                if any(shot.pixel(x, y) == TASK_RED for y in range(top, self.desktop.height))
+            )
+            return round(columns / TASK_WIDTH)
+
+        # Only the other program's button: once it shows, tint2 has seen every window.
+        shot = self.desktop.wait_for_shot(lambda s: tasks(s) >= 1, message="a task button")
+        shot.save_as(self.artifacts, "taskbar")
+        self.assertEqual(tasks(shot), 1)
+        for name in ("Form1", "Form5", "Form2"):
+            with self.subTest(window=name):
+                wid = program.form(name).id
+                states = self.desktop.atoms(wid, "_NET_WM_STATE")
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
+                self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
+                out = self.desktop.run(["xprop", "-id", wid, "WM_CLASS"])
+                self.assertIn('"tenmado", "Tenmado"', out)
+
+    def test_top_panel_started_later_pushes_the_bar_and_its_drop_downs_down(self):
+        program, bar = self.start()
+        self.tint2("top", TOP_PANEL)
+        bar = wait_until(
+            lambda: (b := program.form("Form1")) and b.y == TOP_PANEL and b,
+            message="the bar below the panel",
+        )
+        self.assert_strip_reserved(bar, TOP_PANEL)
+        self.desktop.mousemove(226, TOP_PANEL + 8)  # "ヘルプ"
+        self.desktop.click(1)
+        launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
+        help_panel = wait_until(lambda: program.form("Form2"), message="the help panel")
+        self.screenshot("below-a-top-panel")
+        self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], LAUNCHER[1] + TOP_PANEL))
+        self.assertEqual((help_panel.x, help_panel.y), (HELP_PANEL[0], HELP_PANEL[1] + TOP_PANEL))
+
+
+class OnXfwm4(ReservedStrip, CitizenTestCase):
+    window_manager = "xfwm4"
+    # The z-order commands are in the tray icon's menu.
+    tray = True
+    tray_align = "left"
+
+    def stacking(self):
+        """Managed windows from the bottom up, as the window manager stacks them."""
+        root = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [hex(int(w, 16)) for w in root.partition("#")[2].replace(",", " ").split()]
+
+    # xfwm4 keeps every other window out of the reserved strip, so nothing can be seen to
+    # cover the bar; the order it stacks the windows in says where they would lie.
+    def test_front_and_normal_put_the_bar_above_and_below_a_raised_window(self):
+        program, bar = self.start()
+        program.choose_from_menu("Down", "Right", "Return")  # 表示 → 前面
+        wid = self.other_window()
+        bar_id = hex(int(bar.id, 16))
+
+        def bar_above():
+            order = self.stacking()
+            return order.index(bar_id) > order.index(wid)
+
+        self.desktop.xdotool("windowactivate", wid)
+        self.desktop.xdotool("windowraise", wid)
+        wait_until(bar_above, message="the bar above the raised window")
+        program.choose_from_menu("Down", "Right", "Down", "Return")  # 表示 → 通常
+        self.desktop.xdotool("windowactivate", wid)
+        self.desktop.xdotool("windowraise", wid)
+        wait_until(lambda: not bar_above(), message="the raised window above the bar")
+        self.assertEqual(program.form("Form1").geometry, bar.geometry)
+
+    def test_bar_starts_below_a_top_panel_that_is_there_first(self):
+        self.tint2("top", TOP_PANEL)
+        program, _ = self.start()
+        bar = wait_until(
+            lambda: (b := program.form("Form1")) and b.y == TOP_PANEL and b,
+            message="the bar below the panel",
+        )
+        self.assert_strip_reserved(bar, TOP_PANEL)
+        self.desktop.mousemove(64, TOP_PANEL + 8)  # "ファイル"
+        self.desktop.click(1)
+        launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
+        # xfwm4 lets no window into a reserved strip, not even the launcher's top row, which
+        # elsewhere lies on the bar's bottom row.
+        self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], TOP_PANEL + BAR_HEIGHT))
+
+
+class OnFluxbox(ReservedStrip, CitizenTestCase):
+    window_manager = "fluxbox"
+
+
+class OnI3(CitizenTestCase):
+    window_manager = "i3"
+
+    def test_bar_lies_along_the_top_edge_and_windows_tile_below_it(self):
+        program, bar = self.start()
+        bar = wait_until(
+            lambda: (b := program.form("Form1")) and b.y == 0 and b, message="the bar at the top"
+        )
+        self.assertEqual(bar.geometry, (0, 0, self.desktop.width, BAR_HEIGHT))
+        wid = self.other_window()
+        frame = wait_until(lambda: self.desktop.frame(wid), message="the other window tiled")
+        shot = self.desktop.wait_for_shot(
+            lambda s: s.pixel(300, 8) == BAR_GREY, message="the bar painted"
+        )
+        shot.save_as(self.artifacts, "i3")
+        self.assertEqual((frame.x, frame.y), (0, BAR_HEIGHT))
+        self.assertEqual(frame.width, self.desktop.width)
+
+
+if __name__ == "__main__":
+    unittest.main()
