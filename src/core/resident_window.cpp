@@ -26,6 +26,7 @@ Form7::Form7(Commands& commands, WId& TrayHwnd)
     face.addFile(QStringLiteral(":/art/face16.png"));
     setWindowIcon(face);
     buildMenu();
+    m_tray->setContextMenu(m_menu);
     connect(m_tray, &TrayIcon::mouseMessage, this,
             [this](int message) { Form_MouseMove(0, 0, message * screen::twipsPerPixelX(), 0); });
 }

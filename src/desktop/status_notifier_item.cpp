@@ -1,5 +1,6 @@
 #include "desktop/status_notifier_item.h"
 
+#include "desktop/exported_menu.h"
 #include "desktop/tray_icon.h"
 
 #include <QDBusAbstractAdaptor>
@@ -92,8 +93,9 @@ ItemPixmaps pixmapsOf(const QIcon& icon) {
     return result;
 }
 
-// The item's face on the bus. It exports no menu of its own: a host then asks for one with
-// ContextMenu, and the program's own menu opens at the pointer as it does for every press.
+// The item's face on the bus. A host that asks the item for the menu (Activate, ContextMenu)
+// gets the program's own menu at the pointer, as every press opens it; a host that draws the
+// item's menu itself draws the same menu from the bus.
 class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -111,6 +113,7 @@ class ItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionMovieName READ iconName)
     Q_PROPERTY(ItemToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
 public:
     explicit ItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), m_item(item) {
@@ -128,6 +131,10 @@ public:
     ItemPixmaps nothing() const { return {}; }
     ItemToolTip toolTip() const { return {{}, {}, m_item->toolTip(), {}}; }
     bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const {
+        const QString path = m_item->menuPath();
+        return QDBusObjectPath(path.isEmpty() ? QStringLiteral("/") : path);
+    }
 
 public slots:
     void Activate(int, int) { emit m_item->pressed(traymsg::leftButtonDown); }
@@ -148,8 +155,8 @@ private:
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(QObject* parent)
-    : QObject(parent),
-      m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+    : QObject(parent), m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())),
+      m_menu(new ExportedMenu(this)) {
     qDBusRegisterMetaType<ItemPixmap>();
     qDBusRegisterMetaType<ItemPixmaps>();
     qDBusRegisterMetaType<ItemToolTip>();
@@ -182,6 +189,14 @@ void StatusNotifierItem::setToolTip(const QString& tip) {
     emit NewTitle();
 }
 
+void StatusNotifierItem::setMenu(QMenu* menu) {
+    m_menu->setMenu(menu);
+}
+
+QString StatusNotifierItem::menuPath() const {
+    return m_menu->hasMenu() ? ExportedMenu::path() : QString();
+}
+
 void StatusNotifierItem::setShown(bool shown) {
     m_shown = shown;
     if (shown && m_hostPresent)
@@ -206,8 +221,9 @@ void StatusNotifierItem::watcherGone() {
 void StatusNotifierItem::offer() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!m_exported) {
+        // The menu is there before any host can read the item's path to it.
         m_exported = bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
-                     bus.registerService(m_service);
+                     (!m_menu->hasMenu() || m_menu->publish()) && bus.registerService(m_service);
     }
     if (!m_exported)
         return;
@@ -226,6 +242,7 @@ void StatusNotifierItem::withdraw() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(m_service);
     bus.unregisterObject(itemPath);
+    m_menu->withdraw();
     m_exported = false;
 }
 

@@ -4,11 +4,15 @@
 #include <QObject>
 #include <QString>
 
+class ExportedMenu;
 class QDBusServiceWatcher;
+class QMenu;
 
 // The icon as a StatusNotifierItem on the session bus, for the panels that show only items of
 // that kind. It offers itself to the bus's watcher whenever one appears, also one started
 // after the program, and reports a host's presses as the window mouse messages of a press.
+// Its menu goes on the bus beside it, for the hosts that draw the menu of a right press
+// themselves and never ask the item.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +24,7 @@ public:
 
     void setIcon(const QIcon& icon);
     void setToolTip(const QString& tip);
+    void setMenu(QMenu* menu);
     // Offered to the watcher while shown and while there is one.
     void setShown(bool shown);
     bool isShown() const { return m_shown; }
@@ -27,6 +32,8 @@ public:
     // What the item tells a host; read through the bus by the adaptor.
     QIcon icon() const { return m_icon; }
     QString toolTip() const { return m_tip; }
+    // The bus path of the menu, or none.
+    QString menuPath() const;
 
 signals:
     void hostPresentChanged(bool present);
@@ -45,6 +52,7 @@ private:
 
     QString m_service;
     QDBusServiceWatcher* m_watcher = nullptr;
+    ExportedMenu* m_menu;
     QIcon m_icon;
     QString m_tip;
     bool m_hostPresent = false;

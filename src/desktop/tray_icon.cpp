@@ -81,6 +81,10 @@ bool TrayIcon::notifyIcon(int message, const NOTIFYICONDATA& data) {
     return true;
 }
 
+void TrayIcon::setContextMenu(QMenu* menu) {
+    m_item->setMenu(menu);
+}
+
 bool TrayIcon::isShown() const {
     return m_shown;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QMenu;
 class QSystemTrayIcon;
 class StatusNotifierItem;
 
@@ -56,6 +57,9 @@ public:
 
     // Adds the icon `data` describes, or removes the one it names. Returns whether it did.
     bool notifyIcon(int message, const NOTIFYICONDATA& data);
+    // The menu the owner opens on a press, for the panels that open an icon's menu themselves.
+    // Choosing in theirs triggers the same actions.
+    void setContextMenu(QMenu* menu);
     bool isShown() const;
     QString tip() const;
 

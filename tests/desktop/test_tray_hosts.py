@@ -1,13 +1,17 @@
 """The icon in the notification areas of the StatusNotifierItem kind (lxqt-panel and
 xfce4-panel on a session bus of their own), also when the panel starts after the program, and
-in trayer when trayer starts late."""
+in trayer when trayer starts late.  Both panels draw the menu of a right press themselves,
+from the menu the program offers on the bus."""
 
+import re
 import unittest
 
 from desktop import Desktop, DesktopTestCase, log, wait_until
 
 TIP = "Tenmado Ver1.5"
 ITEM = "org.kde.StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
+EYES = (256, 0, 287, 17)
 
 
 class StatusNotifierHost:
@@ -16,8 +20,8 @@ class StatusNotifierHost:
     tray = None
     bus = True
     artifacts = "tray-hosts"
-    # Presses the panel hands to the item; a panel may keep one for its own menu.
-    presses = ()
+    # Presses the panel hands to the item, which opens the program's own menu.
+    presses = ((1, "left"),)
 
     def start_panel(self):
         process = self.desktop.start_tray(self.kind)
@@ -76,6 +80,107 @@ class StatusNotifierHost:
             message="the item to leave the bus",
         )
 
+    def menu_call(self, program, method, *args):
+        return self.desktop.run(
+            [
+                "gdbus",
+                "call",
+                "--session",
+                "--dest",
+                "%s-%d-1" % (ITEM, program.pid),
+                "--object-path",
+                "/MenuBar",
+                "--method",
+                "%s.%s" % (MENU, method),
+                # A depth of -1 is no option.
+                "--",
+                *args,
+            ]
+        )
+
+    def offered_tree(self, program):
+        """The labels of the offered menu in order, a separator as "-", a submenu's labels
+        after its own; and the toggle-state of every item that has one, by label."""
+        layout = self.menu_call(program, "GetLayout", "0", "-1", "@as []")
+        labels, marks = [], {}
+        for item in re.finditer(r"\((\d+), (?:@a\{sv\} )?\{([^}]*)\}", layout):
+            props = item[2]
+            if "'type': <'separator'>" in props:
+                labels.append("-")
+                continue
+            label = re.search(r"'label': <'([^']*)'>", props)
+            if label:
+                labels.append(label[1])
+                state = re.search(r"'toggle-state': <(\d+)>", props)
+                if state:
+                    marks[label[1]] = int(state[1])
+        return labels, marks
+
+    def panel_menus(self, program):
+        """Popup menus on the screen that the program did not open itself."""
+        mine = set(self.desktop.search("--pid", program.pid))
+        found = []
+        for wid in self.desktop.search("--onlyvisible", "--name", ".*"):
+            if wid in mine or self.desktop.window_type(wid) != "POPUP_MENU":
+                continue
+            w = self.desktop.window(wid)
+            if w is not None and w.override:
+                found.append(w)
+        return found
+
+    def eyes_shown(self):
+        return self.desktop.screenshot().count(EYES, lambda rgb: sum(rgb) <= 150) >= 20
+
+    def test_a_right_press_shows_the_programs_menu_and_its_items_carry_out_its_commands(self):
+        self.start_panel()
+        program = self.start_program()
+        program.wait_for_bar()
+        centre = self.icon_centre(self.desktop.panel())
+
+        # The item points the panel at the program's menu, and that menu is the resident one.
+        labels, marks = wait_until(
+            lambda: self.offered_tree(program)[0] and self.offered_tree(program),
+            timeout=10,
+            message="the menu on the bus",
+        )
+        self.assertEqual(self.item_property(program, "Menu"), "(<objectpath '/MenuBar'>,)")
+        self.assertEqual(
+            labels, ["表示", "前面", "通常", "ランチャー", "目玉表示", "HELP", "-", "終了"]
+        )
+        self.assertEqual(marks, {"前面": 0, "通常": 0, "目玉表示": 0})
+        self.assertFalse(self.eyes_shown())
+
+        # A right press: the panel draws the menu near the icon, and the program opens none.
+        self.desktop.mousemove(*centre)
+        self.desktop.mousedown(3)
+        self.desktop.mouseup(3)
+        menu = wait_until(
+            lambda: self.panel_menus(program), timeout=5, message="the panel's menu"
+        )[0]
+        self.screenshot("%s-menu-right" % self.kind)
+        log("  %s draws the menu of a right press: %r" % (self.kind, menu))
+        self.assertEqual(program.menus(), [])
+        self.assertTrue(menu.x - 30 <= centre[0] <= menu.x + menu.width + 30, menu)
+        self.assertLessEqual(abs(menu.y + menu.height - centre[1]), 40, menu)
+
+        # "目玉表示", the third item, chosen in the panel's menu with its keys.
+        self.desktop.key("Down", "Down", "Down", "Return")
+        wait_until(lambda: not self.panel_menus(program), timeout=5, message="the menu to close")
+        wait_until(self.eyes_shown, timeout=5, message="the eyes on the bar")
+        self.screenshot("%s-eyes-from-panel-menu" % self.kind)
+        self.assertEqual(self.offered_tree(program)[1]["目玉表示"], 1)
+
+        # The same item of the program's own menu, opened by a left press, undoes it: one
+        # action, one check mark, whichever menu it is chosen in.
+        self.desktop.mousemove(*centre)
+        self.desktop.mousedown(1)
+        self.desktop.mouseup(1)
+        wait_until(program.menu, timeout=5, message="the program's menu after a left press")
+        self.desktop.key("Down", "Down", "Down", "Return")
+        wait_until(lambda: not program.menus(), timeout=5, message="the menu to close")
+        wait_until(lambda: not self.eyes_shown(), timeout=5, message="the eyes to go")
+        self.assertEqual(self.offered_tree(program)[1]["目玉表示"], 0)
+
     def test_an_icon_on_a_running_panel_stays_one(self):
         self.start_panel()
         program = self.start_program()
@@ -95,13 +200,10 @@ class StatusNotifierHost:
 
 class LxqtPanel(StatusNotifierHost, DesktopTestCase):
     kind = "lxqt"
-    presses = ((3, "right"), (1, "left"))
 
 
 class XfcePanel(StatusNotifierHost, DesktopTestCase):
     kind = "xfce"
-    # xfce4-panel keeps the right button for its own menu unless the item exports one.
-    presses = ((1, "left"),)
 
 
 class LateTrayer(DesktopTestCase):
