@@ -1,0 +1,28 @@
+#include "desktop/display_connection.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace {
+
+constexpr char noSharedMemory[] = "QT_XCB_NO_MITSHM";
+// A setting the user made is the user's and stays.
+bool setHere = false;
+
+} // namespace
+
+namespace display {
+
+void beforeConnecting() {
+    if (qEnvironmentVariableIsSet(noSharedMemory))
+        return;
+    setHere = qputenv(noSharedMemory, QByteArrayLiteral("1"));
+}
+
+void afterConnecting() {
+    if (setHere)
+        qunsetenv(noSharedMemory);
+    setHere = false;
+}
+
+} // namespace display
