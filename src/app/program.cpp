@@ -2,6 +2,7 @@
 
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
+#include "desktop/display_connection.h"
 #include "desktop/shell.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
@@ -68,7 +69,12 @@ Form7& Program::form7() {
     return lazy(m_form7, static_cast<Commands&>(*this), TrayHwnd);
 }
 
+// The bar is what the user waits for, so it goes to the X server before anything else is
+// made; the tray icon follows a few milliseconds later, while the window manager is still
+// busy putting the bar in place.
 void Program::start() {
+    showBar();
+    display::flush();
     form7().loadOnce();
 }
 
@@ -102,6 +108,10 @@ void Program::carryOut(StartCommand command) {
 }
 
 void Program::showBar() {
+    // The program's start shows the bar before Form7's Load asks for it; showing it again
+    // would only raise it.
+    if (m_form1 && m_form1->isVisible())
+        return;
     form1().show();
 }
 

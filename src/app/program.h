@@ -28,7 +28,8 @@ public:
     Program(Shell& shell, const QString& programFolder);
     ~Program() override;
 
-    // Loads the resident window, which adds the tray icon and shows the bar.
+    // Shows the bar, then loads the resident window, which adds the tray icon and finds the
+    // bar already shown.
     void start();
     // A command from a start of the program (its own or a later one's): exactly what the
     // resident menu's item of the same name does.

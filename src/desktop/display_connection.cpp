@@ -1,7 +1,10 @@
 #include "desktop/display_connection.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QtGlobal>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -23,6 +26,13 @@ void afterConnecting() {
     if (setHere)
         qunsetenv(noSharedMemory);
     setHere = false;
+}
+
+void flush() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        xcb_flush(x11->connection());
 }
 
 } // namespace display

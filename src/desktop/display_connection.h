@@ -12,4 +12,8 @@ void beforeConnecting();
 // After it: programs started from the launcher get the environment the program was given.
 void afterConnecting();
 
+// Sends what waits for the X server now, not when the event loop next goes to sleep: a window
+// just shown is mapped while the program goes on making the rest.
+void flush();
+
 } // namespace display
