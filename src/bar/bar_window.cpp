@@ -73,7 +73,7 @@ void Form1::createControls() {
     Image9->hide();
     for (int i = 9; i >= 0; --i) {
         Image8[i] = new Image(this);
-        Image8[i]->setPicture(QPixmap(QStringLiteral(":/art/gaze%1.png").arg(i)));
+        Image8[i]->setPictureFile(QStringLiteral(":/art/gaze%1.png").arg(i));
         Image8[i]->moveTwips(3840, 600);
     }
     for (const TitleZone& z : titleZones)
@@ -101,14 +101,14 @@ void Form1::createZone(const TitleZone& z) {
     control->setTwipsGeometry(left, z.top, z.width, z.height);
     if (z.picture)
         (this->*z.highlight)
-            ->setPicture(QPixmap(QStringLiteral(":/art/%1.png").arg(QLatin1String(z.picture))));
+            ->setPictureFile(QStringLiteral(":/art/%1.png").arg(QLatin1String(z.picture)));
 }
 
 Image* Form1::artwork(const char* name, int left, int width, int height) {
     auto* image = new Image(this);
     image->setObjectName(QLatin1String(name));
     image->setTwipsGeometry(left, 0, width, height);
-    image->setPicture(
-        QPixmap(QStringLiteral(":/art/%1.png").arg(QLatin1String(name).toString().toLower())));
+    image->setPictureFile(
+        QStringLiteral(":/art/%1.png").arg(QLatin1String(name).toString().toLower()));
     return image;
 }
