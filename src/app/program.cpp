@@ -4,6 +4,7 @@
 #include "core/resident_window.h"
 #include "desktop/display_connection.h"
 #include "desktop/shell.h"
+#include "forms/fonts.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
@@ -13,10 +14,16 @@
 #include "panels/palette.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QTimer>
 
 #include <cmath>
 
 namespace {
+
+// Long after the bar is painted and the window manager has settled, long before a hand can
+// reach the launcher.
+constexpr int warmUpDelayMs = 500;
 
 template <class F, class... Services> F& lazy(std::unique_ptr<F>& slot, Services&... services) {
     if (!slot)
@@ -76,6 +83,21 @@ void Program::start() {
     showBar();
     display::flush();
     form7().loadOnce();
+    QTimer::singleShot(warmUpDelayMs, this, &Program::warmUpLauncher);
+}
+
+// The first lookups of the launcher's icons load the desktop's application index, the
+// content-type database and the icon theme, and its labels' fonts are new to the program:
+// together several frames' worth. Done once while the program idles, they are off the first
+// showing, which still reads the file afresh and looks again at any icon whose file changed.
+void Program::warmUpLauncher() {
+    for (const Entry& entry : m_entries->ReadEntries()) {
+        if (!entry.path.isEmpty())
+            m_shell.fileIcon(entry.path);
+    }
+    const QString sample = QStringLiteral("Cancel 項目");
+    QFontMetrics(fonts::font(fonts::pGothic, 9.75)).horizontalAdvance(sample);
+    QFontMetrics(fonts::font(fonts::pGothic, 12, true)).horizontalAdvance(sample);
 }
 
 void Program::carryOut(StartCommand command) {
