@@ -1,6 +1,7 @@
 // Time from the resident menu's "ランチャー" to the launcher panel painted with 25 entries that
 // all carry an icon, with the desktop's own shell. Run with QT_QPA_PLATFORM=offscreen (or on a
-// desktop): bench_launcher [iterations]
+// desktop): bench_launcher [iterations]. The program is started first and left idle for a moment,
+// as a user would find it.
 #include "app/program.h"
 #include "core/resident_window.h"
 #include "desktop/desktop_shell.h"
@@ -12,16 +13,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+constexpr int idleBeforeMs = 1500;
 
 // Programs found on the path and pictures made for the run, 25 in all.
 QStringList entryPaths(const QTemporaryDir& dir) {
@@ -90,6 +95,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(program.entries().filePath()));
         return 1;
     }
+    // Started as the program starts, and left idle as a user leaves it before reaching for the
+    // launcher: whatever the program does in its first idle moments is part of what it does.
+    program.start();
+    QEventLoop idle;
+    QTimer::singleShot(idleBeforeMs, &idle, &QEventLoop::quit);
+    idle.exec();
     QAction* launcher = program.form7().Task_R();
 
     std::vector<double> ms;
@@ -121,7 +132,8 @@ int main(int argc, char* argv[]) {
                 qlonglong(std::count_if(paths.begin(), paths.end(),
                                         [](const QString& p) { return p.endsWith(".png"); })),
                 iterations);
-    std::printf("first showing (creates the panel): %.2f ms\n", first);
+    std::printf("first showing (creates the panel, %.1f s after the start): %.2f ms\n",
+                idleBeforeMs / 1000.0, first);
     std::printf("median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms\n", percentile(ms, 0.5),
                 percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
                 *std::max_element(ms.begin(), ms.end()));

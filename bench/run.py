@@ -182,6 +182,17 @@ class MapWatch:
         self.process.wait()
 
 
+def second_program(desktop):
+    """Another Tenmado on the same desktop. One program runs per user and display, so this one
+    is given a runtime folder of its own, where it finds no program already running."""
+    program = Tenmado(desktop)
+    runtime = os.path.join(program.folder, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    program.process = desktop.spawn([program.exe], env=dict(desktop.env, XDG_RUNTIME_DIR=runtime),
+                                    cwd=desktop.root, log_name="tenmado-hidden")
+    return program
+
+
 def start_bare(desktop, clock=False):
     x, y, w, h = BARE_AT
     args = [BARE, str(x), str(y), str(w), str(h)] + (["--clock"] if clock else [])
@@ -329,7 +340,7 @@ def main():
         xtest.move(*STILL)
         wait_until(lambda: any(screen.pixel(x, 10) != (204, 204, 204) for x in range(258, 295)),
                    timeout=10, message="the eyes")
-        hidden = Tenmado(desktop).start()
+        hidden = second_program(desktop)
         bare = start_bare(desktop, clock=True)
         xeyes = start_xeyes(desktop)
         time.sleep(3)
@@ -341,6 +352,9 @@ def main():
                             {"tenmado": CLOCK, "bare": (x, y, x + w - 1, y + h - 1)})
         elapsed = time.monotonic() - t0
         idle = {name: rate(before[name], counters(pid), elapsed) for name, pid in pids.items()}
+        for name, process in (("hidden", hidden.process), ("shown", shown.process)):
+            if process.poll() is not None:
+                sys.exit("the program with the eyes %s ended during the idle figure" % name)
         desktop.end(hidden.process)
 
         print("pointer moving ...", file=sys.stderr)

@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "app/running_instance.h"
 #include "desktop/desktop_shell.h"
+#include "desktop/display_connection.h"
 #include "desktop/single_instance.h"
 #include "forms/fonts.h"
 
@@ -41,7 +42,9 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = handToRunningInstance(instance, line.command))
         return *status;
 
+    display::beforeConnecting();
     QApplication app(argc, argv);
+    display::afterConnecting();
     QApplication::setApplicationName(QStringLiteral("tenmado"));
     // The program lives in the tray: hiding its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,7 +2,9 @@
 
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
+#include "desktop/display_connection.h"
 #include "desktop/shell.h"
+#include "forms/fonts.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
@@ -12,10 +14,16 @@
 #include "panels/palette.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QTimer>
 
 #include <cmath>
 
 namespace {
+
+// Long after the bar is painted and the window manager has settled, long before a hand can
+// reach the launcher.
+constexpr int warmUpDelayMs = 500;
 
 template <class F, class... Services> F& lazy(std::unique_ptr<F>& slot, Services&... services) {
     if (!slot)
@@ -77,8 +85,28 @@ Form7& Program::form7() {
     return lazy(m_form7, static_cast<Commands&>(*this), TrayHwnd);
 }
 
+// The bar is what the user waits for, so it goes to the X server before anything else is
+// made; the tray icon follows a few milliseconds later, while the window manager is still
+// busy putting the bar in place.
 void Program::start() {
+    showBar();
+    display::flush();
     form7().loadOnce();
+    QTimer::singleShot(warmUpDelayMs, this, &Program::warmUpLauncher);
+}
+
+// The first lookups of the launcher's icons load the desktop's application index, the
+// content-type database and the icon theme, and its labels' fonts are new to the program:
+// together several frames' worth. Done once while the program idles, they are off the first
+// showing, which still reads the file afresh and looks again at any icon whose file changed.
+void Program::warmUpLauncher() {
+    for (const Entry& entry : m_entries->ReadEntries()) {
+        if (!entry.path.isEmpty())
+            m_shell.fileIcon(entry.path);
+    }
+    const QString sample = QStringLiteral("Cancel 項目");
+    QFontMetrics(fonts::font(fonts::pGothic, 9.75)).horizontalAdvance(sample);
+    QFontMetrics(fonts::font(fonts::pGothic, 12, true)).horizontalAdvance(sample);
 }
 
 void Program::carryOut(StartCommand command) {
@@ -111,6 +139,10 @@ void Program::carryOut(StartCommand command) {
 }
 
 void Program::showBar() {
+    // The program's start shows the bar before Form7's Load asks for it; showing it again
+    // would only raise it.
+    if (m_form1 && m_form1->isVisible())
+        return;
     form1().show();
 }
 

@@ -28,8 +28,11 @@ public:
     Program(Shell& shell, const QString& programFolder);
     ~Program() override;
 
-    // Loads the resident window, which adds the tray icon and shows the bar.
+    // Shows the bar, then loads the resident window, which adds the tray icon and finds the
+    // bar already shown.
     void start();
+    // What start() leaves for the program's first idle moment: the launcher's icons and fonts.
+    void warmUpLauncher();
     // A command from a start of the program (its own or a later one's): exactly what the
     // resident menu's item of the same name does.
     void carryOut(StartCommand command);

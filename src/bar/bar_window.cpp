@@ -75,7 +75,7 @@ void Form1::createControls() {
     Image9->hide();
     for (int i = 9; i >= 0; --i) {
         Image8[i] = new Image(this);
-        Image8[i]->setPicture(pictures::picture(QStringLiteral("gaze%1").arg(i)));
+        Image8[i]->setPictureName(QStringLiteral("gaze%1").arg(i));
         Image8[i]->moveTwips(3840, 600);
     }
     for (const TitleZone& z : titleZones)
@@ -102,13 +102,13 @@ void Form1::createZone(const TitleZone& z) {
     control->setObjectName(QLatin1String(z.control));
     control->setTwipsGeometry(left, z.top, z.width, z.height);
     if (z.picture)
-        (this->*z.highlight)->setPicture(pictures::picture(QLatin1String(z.picture)));
+        (this->*z.highlight)->setPictureName(QLatin1String(z.picture));
 }
 
 Image* Form1::artwork(const char* name, int left, int width, int height) {
     auto* image = new Image(this);
     image->setObjectName(QLatin1String(name));
     image->setTwipsGeometry(left, 0, width, height);
-    image->setPicture(pictures::picture(QLatin1String(name).toString().toLower()));
+    image->setPictureName(QLatin1String(name).toString().toLower());
     return image;
 }

@@ -1,13 +1,14 @@
 #include "desktop/minute_clock.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdint>
+#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ MinuteClock::MinuteClock(const QString& zoneFile, QObject* parent)
 MinuteClock::~MinuteClock() {
     if (m_fd >= 0)
         close(m_fd);
+    if (m_zoneFd >= 0)
+        close(m_zoneFd);
 }
 
 timespec MinuteClock::nextMinute(const timespec& now) {
@@ -50,10 +53,10 @@ void MinuteClock::arm() {
         m_fallback->start(int(qMax<qint64>(1, ms)));
         return;
     }
-    itimerspec spec{};
-    spec.it_value = next;
+    itimerspec when{};
+    when.it_value = next;
     // Cancelled when anyone sets the clock, so a jump is seen at once, not a minute late.
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr);
 }
 
 // Either the minute came, or the clock was set and the kernel cancelled the timer: in both
@@ -68,21 +71,53 @@ void MinuteClock::expired() {
 }
 
 // The zone file is usually a link that tools replace rather than rewrite, so its folder is
-// watched too; the file itself is watched for systems that copy the zone into place.
+// watched too; the file itself is watched for systems that copy the zone into place. The
+// folder is /etc, where much else changes: only entries coming and going are asked for, not
+// every file's attributes, and only the zone file's name wakes the clock.
 void MinuteClock::watchZone() {
-    m_zoneWatch = new QFileSystemWatcher(this);
+    m_zoneFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_zoneFd < 0)
+        return;
     const QFileInfo zone(m_zoneFile);
-    m_zoneWatch->addPath(zone.absolutePath());
-    if (zone.exists())
-        m_zoneWatch->addPath(zone.absoluteFilePath());
-    connect(m_zoneWatch, &QFileSystemWatcher::fileChanged, this, &MinuteClock::zoneTouched);
-    connect(m_zoneWatch, &QFileSystemWatcher::directoryChanged, this, &MinuteClock::zoneTouched);
+    m_folderWatch =
+        inotify_add_watch(m_zoneFd, QFile::encodeName(zone.absolutePath()).constData(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ONLYDIR);
+    watchZoneFile();
+    m_zoneNotifier = new QSocketNotifier(m_zoneFd, QSocketNotifier::Read, this);
+    connect(m_zoneNotifier, &QSocketNotifier::activated, this, &MinuteClock::zoneEvents);
 }
 
-void MinuteClock::zoneTouched() {
-    // A replaced file drops out of the watch; the new one is watched again.
-    const QString path = QFileInfo(m_zoneFile).absoluteFilePath();
-    if (!m_zoneWatch->files().contains(path) && QFileInfo::exists(path))
-        m_zoneWatch->addPath(path);
-    emit changed();
+// A link is followed to the zone it names; a replaced file is watched again by its new self.
+void MinuteClock::watchZoneFile() {
+    const QByteArray path = QFile::encodeName(QFileInfo(m_zoneFile).absoluteFilePath());
+    m_fileWatch = inotify_add_watch(m_zoneFd, path.constData(),
+                                    IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF);
+}
+
+void MinuteClock::zoneEvents() {
+    const QByteArray name = QFile::encodeName(QFileInfo(m_zoneFile).fileName());
+    alignas(inotify_event) char buffer[4096];
+    bool touched = false;
+    bool replaced = false;
+    ssize_t got;
+    while ((got = read(m_zoneFd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->wd == m_folderWatch) {
+                if (event->len > 0 && name == event->name) {
+                    touched = true;
+                    replaced = true;
+                }
+            } else if (event->wd == m_fileWatch) {
+                touched = touched || !(event->mask & IN_IGNORED);
+                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                    replaced = true;
+            }
+        }
+    }
+    if (replaced)
+        watchZoneFile();
+    if (touched)
+        emit changed();
 }

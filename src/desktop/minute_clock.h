@@ -5,7 +5,6 @@
 
 #include <ctime>
 
-class QFileSystemWatcher;
 class QSocketNotifier;
 class QTimer;
 
@@ -32,13 +31,19 @@ private:
     void arm();
     void expired();
     void watchZone();
-    void zoneTouched();
+    void watchZoneFile();
+    void zoneEvents();
 
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     // Without the kernel's timer a plain timer aimed at the next minute stands in; it misses
     // clock settings until the following minute.
     QTimer* m_fallback = nullptr;
-    QFileSystemWatcher* m_zoneWatch = nullptr;
     QString m_zoneFile;
+    // The kernel's file events for the zone: its folder's entries come and go, and the file
+    // itself is written.
+    int m_zoneFd = -1;
+    int m_folderWatch = -1;
+    int m_fileWatch = -1;
+    QSocketNotifier* m_zoneNotifier = nullptr;
 };

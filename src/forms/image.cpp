@@ -1,10 +1,13 @@
 #include "forms/image.h"
 
+#include "forms/pictures.h"
+
 #include <QPainter>
 
 Image::Image(QWidget* form) : Control(form) {}
 
 void Image::setPicture(const QPixmap& picture) {
+    m_name.clear();
     if (picture.cacheKey() == m_picture.cacheKey())
         return;
     m_picture = picture;
@@ -13,7 +16,29 @@ void Image::setPicture(const QPixmap& picture) {
     update();
 }
 
+void Image::setPictureName(const QString& name) {
+    m_name = name;
+    update();
+}
+
+// Reading the file changes nothing anyone could see, so asking stays a const affair.
+QPixmap Image::picture() const {
+    const_cast<Image*>(this)->readNamedPicture();
+    return m_picture;
+}
+
+// Asked for in a paint, so the image is not marked for another one.
+void Image::readNamedPicture() {
+    if (m_name.isEmpty())
+        return;
+    m_picture = pictures::picture(m_name);
+    m_name.clear();
+    if (!m_picture.isNull() && size() != m_picture.deviceIndependentSize().toSize())
+        resize(m_picture.deviceIndependentSize().toSize());
+}
+
 void Image::paintEvent(QPaintEvent*) {
+    readNamedPicture();
     if (m_picture.isNull())
         return;
     QPainter p(this);

@@ -13,7 +13,19 @@ private slots:
     void zoneChangesWakeAtOnce_data();
     void zoneChangesWakeAtOnce();
     void staysAsleepBetweenMinutes();
+    void otherFilesBesideTheZoneLetItSleep();
 };
+
+namespace {
+
+// Past the next minute boundary when it is too close for a wait of `ms` to miss it.
+void awayFromTheMinute(int ms) {
+    const qint64 msIntoMinute = QDateTime::currentMSecsSinceEpoch() % 60000;
+    if (msIntoMinute > 60000 - ms - 1000)
+        QTest::qWait(int(60000 - msIntoMinute) + 100);
+}
+
+} // namespace
 
 void MinuteClockTest::nextMinute_data() {
     QTest::addColumn<qint64>("seconds");
@@ -72,13 +84,32 @@ void MinuteClockTest::zoneChangesWakeAtOnce() {
 }
 
 void MinuteClockTest::staysAsleepBetweenMinutes() {
-    const qint64 msIntoMinute = QDateTime::currentMSecsSinceEpoch() % 60000;
-    if (msIntoMinute > 58000)
-        QTest::qWait(int(60000 - msIntoMinute) + 100);
+    awayFromTheMinute(1000);
     QTemporaryDir dir;
     MinuteClock clock(dir.filePath(QStringLiteral("localtime")));
     QSignalSpy changed(&clock, &MinuteClock::changed);
     QTest::qWait(1000);
+    QCOMPARE(changed.count(), 0);
+}
+
+// The zone's folder is /etc, where files come, go and change all day.
+void MinuteClockTest::otherFilesBesideTheZoneLetItSleep() {
+    QTemporaryDir dir;
+    const QString zone = dir.filePath(QStringLiteral("localtime"));
+    QFile z(zone);
+    QVERIFY(z.open(QIODevice::WriteOnly));
+    z.close();
+    awayFromTheMinute(1000);
+    MinuteClock clock(zone);
+    QSignalSpy changed(&clock, &MinuteClock::changed);
+    QFile other(dir.filePath(QStringLiteral("hosts.new")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("127.0.0.1 localhost\n");
+    other.close();
+    QVERIFY(other.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(other.rename(dir.filePath(QStringLiteral("hosts"))));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("hosts"))));
+    QTest::qWait(500);
     QCOMPARE(changed.count(), 0);
 }
 
