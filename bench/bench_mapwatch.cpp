@@ -20,8 +20,7 @@ double now() {
 
 std::string nameOf(xcb_connection_t* c, xcb_window_t w) {
     auto* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-        nullptr);
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
     std::string name;
     if (reply)
         name.assign(static_cast<const char*>(xcb_get_property_value(reply)),

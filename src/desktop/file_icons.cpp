@@ -97,9 +97,9 @@ QPixmap pictureIcon(const QString& path) {
 // What the icons depend on besides their files: the themes, where themes are looked for, and
 // the screen's resolution.
 QString themeKey() {
-    return QIcon::themeName() + QLatin1Char('\n') + QIcon::fallbackThemeName() +
-           QLatin1Char('\n') + QIcon::themeSearchPaths().join(QLatin1Char(':')) +
-           QLatin1Char('\n') + QString::number(pixelRatio());
+    return QIcon::themeName() + QLatin1Char('\n') + QIcon::fallbackThemeName() + QLatin1Char('\n') +
+           QIcon::themeSearchPaths().join(QLatin1Char(':')) + QLatin1Char('\n') +
+           QString::number(pixelRatio());
 }
 
 // A theme lookup walks every size folder of every theme in the chain, thousands of file
@@ -216,7 +216,7 @@ struct FileStamp {
         struct stat st {};
         if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0)
             return stamp;
-        stamp = {true,        st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
         return stamp;
     }
 

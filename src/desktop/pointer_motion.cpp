@@ -33,11 +33,10 @@ PointerMotion::PointerMotion(QObject* parent) : QObject(parent) {
         return;
     // Raw events reach every client that selects them from version 2.1 on; the toolkit has
     // announced a version of its own on this connection, and asking for 2.2 agrees with it.
-    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2),
-                                                     nullptr);
-    const bool enough =
-        version && (version->major_version > 2 ||
-                    (version->major_version == 2 && version->minor_version >= 1));
+    auto* version =
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
+    const bool enough = version && (version->major_version > 2 ||
+                                    (version->major_version == 2 && version->minor_version >= 1));
     std::free(version);
     if (enough)
         m_opcode = ext->major_opcode;
@@ -77,7 +76,8 @@ void PointerMotion::select(bool on) {
     struct {
         xcb_input_event_mask_t head;
         quint32 mask;
-    } request{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0};
+    } request{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+              on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0};
     xcb_input_xi_select_events(c, rootWindow(c), 1, &request.head);
     xcb_flush(c);
 }
