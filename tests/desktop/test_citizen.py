@@ -87,6 +87,15 @@ class CitizenTestCase(DesktopTestCase):
             message="tint2's panel",
         )
 
+    def wait_bar_below_top_panel(self, program):
+        """The bar, once it lies right under the top panel and reserves its strip there."""
+        bar = wait_until(
+            lambda: (b := program.form("Form1")) and b.y == TOP_PANEL and b,
+            message="the bar below the panel",
+        )
+        self.assert_strip_reserved(bar, TOP_PANEL)
+        return bar
+
     def assert_strip_reserved(self, bar, top=0):
         self.assertEqual(bar.geometry, (0, top, self.desktop.width, BAR_HEIGHT))
         strut = self.desktop.cardinals(bar.id, "_NET_WM_STRUT_PARTIAL")
@@ -154,11 +163,7 @@ class OnOpenbox(ReservedStrip, CitizenTestCase):
     def test_top_panel_started_later_pushes_the_bar_and_its_drop_downs_down(self):
         program, bar = self.start()
         self.tint2("top", TOP_PANEL)
-        bar = wait_until(
-            lambda: (b := program.form("Form1")) and b.y == TOP_PANEL and b,
-            message="the bar below the panel",
-        )
-        self.assert_strip_reserved(bar, TOP_PANEL)
+        self.wait_bar_below_top_panel(program)
         self.desktop.mousemove(226, TOP_PANEL + 8)  # "ヘルプ"
         self.desktop.click(1)
         launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
@@ -203,11 +208,7 @@ class OnXfwm4(ReservedStrip, CitizenTestCase):
     def test_bar_starts_below_a_top_panel_that_is_there_first(self):
         self.tint2("top", TOP_PANEL)
         program, _ = self.start()
-        bar = wait_until(
-            lambda: (b := program.form("Form1")) and b.y == TOP_PANEL and b,
-            message="the bar below the panel",
-        )
-        self.assert_strip_reserved(bar, TOP_PANEL)
+        self.wait_bar_below_top_panel(program)
         self.desktop.mousemove(64, TOP_PANEL + 8)  # "ファイル"
         self.desktop.click(1)
         launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
