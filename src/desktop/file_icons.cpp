@@ -1,6 +1,4 @@
-#include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
-
-#include <gio/gdesktopappinfo.h>
+#include "desktop/gio_library.h" // before any Qt header: GIO has struct members named `signals`
 
 #include "desktop/file_icons.h"
 
@@ -157,16 +155,17 @@ QString canonical(const char* program) {
 // the base name of every entry's program, so only the few entries it names are read.
 QString installedEntryFor(const QString& program) {
     const QString wanted = QFileInfo(program).canonicalFilePath();
-    gchar*** groups = g_desktop_app_info_search(QFileInfo(program).fileName().toUtf8().constData());
+    gchar*** groups =
+        gio().g_desktop_app_info_search(QFileInfo(program).fileName().toUtf8().constData());
     QString entryPath;
     for (gchar*** group = groups; group && *group; ++group) {
         for (gchar** id = *group; *id && entryPath.isEmpty(); ++id) {
-            GDesktopAppInfo* entry = g_desktop_app_info_new(*id);
+            GDesktopAppInfo* entry = gio().g_desktop_app_info_new(*id);
             if (!entry)
                 continue;
-            if (canonical(g_app_info_get_executable(G_APP_INFO(entry))) == wanted)
-                entryPath = QFile::decodeName(g_desktop_app_info_get_filename(entry));
-            g_object_unref(entry);
+            if (canonical(gio().g_app_info_get_executable(applicationOf(entry))) == wanted)
+                entryPath = QFile::decodeName(gio().g_desktop_app_info_get_filename(entry));
+            gio().g_object_unref(entry);
         }
         g_strfreev(*group);
     }

@@ -1,6 +1,4 @@
-#include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
-
-#include <gio/gdesktopappinfo.h>
+#include "desktop/gio_library.h" // before any Qt header: GIO has struct members named `signals`
 
 #include "desktop/launch.h"
 
@@ -50,11 +48,11 @@ Opened forError(GError* error) {
         result = forSpawnError(error->code);
     else if (error->domain == G_SHELL_ERROR || error->domain == G_KEY_FILE_ERROR)
         result = failed(shell::badFormat, OpenFailure::couldNotStart);
-    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+    else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_NOT_FOUND))
         result = failed(shell::notFound, OpenFailure::notFound);
-    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+    else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_NOT_SUPPORTED))
         result = failed(shell::notFound, OpenFailure::noApplication);
-    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
+    else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_PERMISSION_DENIED))
         result = failed(shell::accessDenied, OpenFailure::notAllowed);
     g_error_free(error);
     return result;
@@ -64,6 +62,13 @@ Opened forError(GError* error) {
 // for "not found", which is what callers that offer the address by hand look for.
 Opened noApplication() {
     return failed(shell::notFound, OpenFailure::noApplication);
+}
+
+// GIO would not load. Nothing opens without it: even a program is told from a document by the
+// content type GIO gives. The number is the one for "not found", as for a missing application,
+// so callers that offer an address by hand still do so.
+Opened withoutGio() {
+    return failed(shell::notFound, OpenFailure::noDesktopLibrary);
 }
 
 Opened started() {
@@ -79,7 +84,7 @@ void enterFolder(gpointer folder) {
 }
 
 bool namesOwnFolder(GDesktopAppInfo* entry) {
-    gchar* path = g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH);
+    gchar* path = gio().g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH);
     const bool named = path && *path;
     g_free(path);
     return named;
@@ -89,24 +94,23 @@ bool namesOwnFolder(GDesktopAppInfo* entry) {
 Opened launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
     GList* uris =
         uri.isEmpty() ? nullptr : g_list_append(nullptr, const_cast<char*>(uri.constData()));
-    GAppLaunchContext* context = g_app_launch_context_new();
+    GAppLaunchContext* context = gio().g_app_launch_context_new();
     QByteArray dir = QFile::encodeName(folder);
     GError* error = nullptr;
     gboolean launched;
-    if (G_IS_DESKTOP_APP_INFO(app)) {
-        auto* entry = G_DESKTOP_APP_INFO(app);
+    if (GDesktopAppInfo* entry = desktopEntryOf(app)) {
         const bool inFolder = !folder.isEmpty() && !namesOwnFolder(entry);
         if (inFolder)
-            g_app_launch_context_setenv(context, "PWD", dir.constData());
+            gio().g_app_launch_context_setenv(context, "PWD", dir.constData());
         // No G_SPAWN_DO_NOT_REAP_CHILD: GLib then starts the program as a grandchild, which
         // init adopts and reaps.
-        launched = g_desktop_app_info_launch_uris_as_manager(
+        launched = gio().g_desktop_app_info_launch_uris_as_manager(
             entry, uris, context, G_SPAWN_SEARCH_PATH, inFolder ? enterFolder : nullptr, dir.data(),
             nullptr, nullptr, &error);
     } else {
-        launched = g_app_info_launch_uris(app, uris, context, &error);
+        launched = gio().g_app_info_launch_uris(app, uris, context, &error);
     }
-    g_object_unref(context);
+    gio().g_object_unref(context);
     g_list_free(uris);
     return launched ? started() : forError(error);
 }
@@ -129,17 +133,20 @@ Opened spawnProgram(const QString& path, const QString& folder) {
 }
 
 Opened openAddress(const QString& address, const QString& folder) {
+    if (!loadGio())
+        return withoutGio();
     const QByteArray uri = address.toUtf8();
-    GAppInfo* app = g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
+    GAppInfo* app = gio().g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
     if (!app)
         return noApplication();
     const Opened result = launch(app, uri, folder);
-    g_object_unref(app);
+    gio().g_object_unref(app);
     return result;
 }
 
 Opened openWithHandler(const ShellTarget& target, const QString& folder) {
-    GAppInfo* app = g_app_info_get_default_for_type(target.contentType.toUtf8().constData(), FALSE);
+    GAppInfo* app =
+        gio().g_app_info_get_default_for_type(target.contentType.toUtf8().constData(), FALSE);
     if (!app)
         return noApplication();
     gchar* uri =
@@ -147,7 +154,7 @@ Opened openWithHandler(const ShellTarget& target, const QString& folder) {
     const Opened result =
         uri ? launch(app, QByteArray(uri), folder) : failed(shell::notFound, OpenFailure::notFound);
     g_free(uri);
-    g_object_unref(app);
+    gio().g_object_unref(app);
     return result;
 }
 
@@ -200,11 +207,11 @@ Opened openOtherEntry(const QString& path, const QString& folder) {
 
 Opened openDesktopEntry(const QString& path, const QString& folder) {
     GDesktopAppInfo* entry =
-        g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+        gio().g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
     if (!entry)
         return openOtherEntry(path, folder);
-    const Opened result = launch(G_APP_INFO(entry), {}, folder);
-    g_object_unref(entry);
+    const Opened result = launch(applicationOf(entry), {}, folder);
+    gio().g_object_unref(entry);
     return result;
 }
 
@@ -227,6 +234,8 @@ Opened openTarget(const ShellTarget& target, const QString& folder) {
     case ShellTarget::Kind::folder:
     case ShellTarget::Kind::document:
         return openWithHandler(target, folder);
+    case ShellTarget::Kind::unexamined:
+        return withoutGio();
     }
     return failed(openFailed, OpenFailure::couldNotStart);
 }

@@ -12,8 +12,15 @@ class QWidget;
 
 // Why opening failed, in the terms the user is told: the file is not there; nothing on this
 // desktop opens its kind (or the address's); the user may not open it; it was found but did
-// not start.
-enum class OpenFailure { none, notFound, noApplication, notAllowed, couldNotStart };
+// not start; the desktop's library for opening files and addresses would not load.
+enum class OpenFailure {
+    none,
+    notFound,
+    noApplication,
+    notAllowed,
+    couldNotStart,
+    noDesktopLibrary
+};
 
 // What opening came to: the number the callers of the original shell know (above 32 success,
 // 2 not found) and, on failure, why.

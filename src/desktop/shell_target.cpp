@@ -1,4 +1,4 @@
-#include <gio/gio.h> // before any Qt header: GIO has struct members named `signals`
+#include "desktop/gio_library.h" // before any Qt header: GIO has struct members named `signals`
 
 #include "desktop/shell_target.h"
 
@@ -43,38 +43,40 @@ QString resolvedPath(const QString& file, const QString& folder) {
 }
 
 Kind kindOfRegularFile(GFileInfo* info, const char* contentType) {
-    if (g_content_type_is_a(contentType, "application/x-desktop"))
+    if (gio().g_content_type_is_a(contentType, "application/x-desktop"))
         return Kind::desktopEntry;
     // An executable bit alone does not make a program: whole disks copied from other systems
     // mark every photo executable, and those should open in a viewer.
     const bool mayExecute =
-        g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
-    return mayExecute && g_content_type_can_be_executable(contentType) ? Kind::program
-                                                                       : Kind::document;
+        gio().g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
+    return mayExecute && gio().g_content_type_can_be_executable(contentType) ? Kind::program
+                                                                             : Kind::document;
 }
 
 ShellTarget inspect(const QString& path) {
+    if (!loadGio())
+        return {Kind::unexamined, path, {}};
     ShellTarget target{Kind::missing, path, {}};
-    GFile* file = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFile* file = gio().g_file_new_for_path(QFile::encodeName(path).constData());
     GError* error = nullptr;
     // GIO sniffs the content of regular files only; FIFOs and devices get an inode/ type
     // from their mode, so a FIFO is never opened here.
-    GFileInfo* info =
-        g_file_query_info(file,
-                          G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
-                                                         "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
-                          G_FILE_QUERY_INFO_NONE, nullptr, &error);
-    g_object_unref(file);
+    GFileInfo* info = gio().g_file_query_info(file,
+                                              G_FILE_ATTRIBUTE_STANDARD_TYPE
+                                              "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
+                                              "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
+                                              G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    gio().g_object_unref(file);
     if (!info) {
-        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
+        if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_PERMISSION_DENIED))
             target.kind = Kind::unreadable;
         g_error_free(error);
         return target;
     }
-    const char* contentType = g_file_info_get_content_type(info);
+    const char* contentType = gio().g_file_info_get_content_type(info);
     target.contentType = QString::fromUtf8(contentType ? contentType : "application/octet-stream");
     const QByteArray type = target.contentType.toUtf8();
-    switch (g_file_info_get_file_type(info)) {
+    switch (gio().g_file_info_get_file_type(info)) {
     case G_FILE_TYPE_DIRECTORY:
         target.kind = Kind::folder;
         break;
@@ -85,7 +87,7 @@ ShellTarget inspect(const QString& path) {
         target.kind = Kind::document;
         break;
     }
-    g_object_unref(info);
+    gio().g_object_unref(info);
     return target;
 }
 

@@ -13,6 +13,7 @@ struct ShellTarget {
         desktopEntry, // a .desktop file
         program,      // a regular file we may execute and whose content can be executed
         document,     // every other file, special files included
+        unexamined,   // a path, with no GIO to look at it (the library would not load)
     };
 
     Kind kind = Kind::missing;

@@ -20,6 +20,8 @@ QString whyNot(OpenFailure failure) {
         return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
     case OpenFailure::notAllowed:
         return QStringLiteral("開くことが許可されていません。");
+    case OpenFailure::noDesktopLibrary:
+        return QStringLiteral("ファイルを開くライブラリ libgio-2.0 を読み込めません。");
     case OpenFailure::none:
     case OpenFailure::couldNotStart:
         break;
