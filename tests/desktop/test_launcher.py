@@ -7,7 +7,7 @@ import os
 import stat
 import sys
 
-from desktop import DesktopTestCase, assert_never, is_blue, is_dark, log, wait_until
+from desktop import DesktopTestCase, Tenmado, assert_never, is_blue, is_dark, log, wait_until
 
 PANEL_SIZE = (113, 493)
 DIALOG_SIZE = (478, 129)
@@ -309,6 +309,52 @@ class Launcher(DesktopTestCase):
                 self.desktop.key("Return")
                 wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
 
+    def test_without_gio_nothing_opens_and_a_stop_box_says_so(self):
+        """GIO is loaded on first use; found broken, or without its functions, the program
+        goes on without it: no icons, nothing started, a stop box for each click, and one line
+        on standard error."""
+        with open("/proc/%d/maps" % self.program.pid) as f:
+            glib = next(line.split()[-1] for line in f if "/libglib-2.0.so" in line)
+        libraries = {}
+        for case in ("broken", "foreign"):
+            libraries[case] = os.path.join(self.desktop.root, "libgio-" + case)
+            os.makedirs(libraries[case], exist_ok=True)
+        # Not a library at all; a library, found first, with none of GIO's functions.
+        open(os.path.join(libraries["broken"], "libgio-2.0.so.0"), "wb").close()
+        os.symlink(glib, os.path.join(libraries["foreign"], "libgio-2.0.so.0"))
+        said = "files, programs and addresses cannot be opened"
+        program = self.recorder_at("without-gio", "started.py")
+        for case, folder in libraries.items():
+            with self.subTest(libgio=case):
+                said_before = self.program.output().count(said)
+                self.program.stop()
+                self.program = Tenmado(self.desktop)
+                self.addCleanup(self.program.stop)
+                self.program.env["LD_LIBRARY_PATH"] = folder
+                self.write_entries([(0, "プログラム", program),
+                                    (1, "メール", "mailto:someone@example.com")])
+                self.program.start().wait_for_bar()
+                panel = self.open_launcher()
+
+                def titled():
+                    shot = self.desktop.screenshot()
+                    x, y = self.title_point(panel, 0)
+                    return shot if shot.count((x - 20, y - 8, x + 60, y + 7), is_dark) > 5 else None
+
+                shot = wait_until(titled, timeout=5, message="row 0 with its title")
+                self.assertEqual(shot.count(self.icon_box(panel, 0), lambda rgb: rgb != GREY), 0)
+                for row in (0, 1):
+                    panel = self.panel() or self.open_launcher()
+                    self.desktop.mousemove(*self.title_point(panel, row))
+                    self.desktop.click(1)
+                    wait_until(self.stop_box, timeout=5, message="the stop box")
+                    self.screenshot("stop-box-without-gio-%s-%d" % (case, row))
+                    self.desktop.key("Return")
+                    wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
+                self.assertTrue(self.program.is_alive())
+                self.assertFalse(os.path.exists(self.record))
+                self.assertEqual(self.program.output().count(said), said_before + 1)
+
     def test_a_cut_title_shows_whole_in_a_tip(self):
         self.write_entries([(0, "A rather long launcher title", sys.executable),
                             (1, "Short", sys.executable)])
@@ -340,3 +386,4 @@ class PortableLauncher(Launcher):
     test_keys_drive_the_launcher_with_the_pointers_pictures = None
     test_an_entry_that_cannot_open_says_so_in_a_stop_box = None
     test_a_cut_title_shows_whole_in_a_tip = None
+    test_without_gio_nothing_opens_and_a_stop_box_says_so = None
