@@ -1,6 +1,7 @@
 """The installation as a packager or a user makes it: `cmake --install` of the built tree into a
 temporary prefix puts exactly the program's files there, each of them sound, and the installed
-program turns starting at login on and off."""
+program turns starting at login on and off; the package made of it depends on what the program
+loads."""
 
 import os
 import shutil
@@ -139,6 +140,29 @@ class Install(unittest.TestCase):
         text = run.stdout.decode()
         for words in ("--autostart", "MadoList.ini", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"):
             self.assertIn(words, text)
+
+    def test_package_depends_on_the_library_loaded_on_first_use(self):
+        # dpkg-shlibdeps sees only the libraries the executable links; GIO is loaded later.
+        found = subprocess.run(
+            ["dpkg", "-S", "*/libgio-2.0.so.0"], check=True, stdout=subprocess.PIPE
+        ).stdout.decode()
+        holder = found.split(":")[0]
+        packages = os.path.join(self.root, "package")
+        run = subprocess.run(
+            ["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+             "-B", packages],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+        )
+        self.assertEqual(run.returncode, 0, run.stdout.decode())
+        (deb,) = [name for name in os.listdir(packages) if name.endswith(".deb")]
+        depends = subprocess.run(
+            ["dpkg-deb", "-f", os.path.join(packages, deb), "Depends"],
+            check=True,
+            stdout=subprocess.PIPE,
+        ).stdout.decode()
+        names = {choice.split()[0] for item in depends.split(",") for choice in item.split("|")}
+        self.assertIn(holder, names, depends)
 
     def test_installed_program_turns_starting_at_login_on_and_off(self):
         config = os.path.join(self.root, "config")
