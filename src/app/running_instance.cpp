@@ -2,8 +2,6 @@
 
 #include "desktop/single_instance.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 
 namespace {
@@ -20,11 +18,6 @@ std::optional<int> handToRunningInstance(SingleInstance& instance, StartCommand 
         std::fputs("tenmado: already running on this display; leaving it as it is\n", stderr);
         return 0;
     }
-    int argc = 1;
-    char name[] = "tenmado";
-    char* argv[] = {name, nullptr};
-    // The socket needs an application object, but no display.
-    QCoreApplication app(argc, argv);
     bool claimed = false;
     if (instance.send(commandWord(command), answerTimeoutMs, &claimed))
         return 0;

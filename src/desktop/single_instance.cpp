@@ -1,17 +1,22 @@
 #include "desktop/single_instance.h"
 
-#include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,17 +37,97 @@ QString displayName(const QString& display) {
     return name.isEmpty() ? QStringLiteral("none") : name;
 }
 
-bool sameUser(const QLocalSocket* socket) {
+constexpr int longestWord = 64;
+// The answer is five bytes into a socket nothing was written to before: it never waits.
+constexpr int answerWaitMs = 1000;
+
+// False when the path is too long for a socket's address.
+bool socketAddress(const QString& path, sockaddr_un* address) {
+    const QByteArray name = QFile::encodeName(path);
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+bool sameUser(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return false;
     return peer.uid == getuid();
 }
 
-constexpr int longestWord = 64;
+// False when `deadline` passed before `fd` was ready for `events`.
+bool await(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd watched{fd, events, 0};
+        const int ready = ::poll(&watched, 1, int(deadline.remainingTime()));
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
+}
+
+bool isWouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// On a socket that does not block: waits, within `deadline`, for room when the socket is full.
+bool writeAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    const char* data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        // Not SIGPIPE, which would end the program, when the other end has gone.
+        const ssize_t sent = ::send(fd, data, left, MSG_NOSIGNAL);
+        if (sent > 0) {
+            data += sent;
+            left -= size_t(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (!(sent < 0 && isWouldBlock(errno) && await(fd, POLLOUT, deadline))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first line that comes within `deadline`, or what came before the other end closed.
+QByteArray readAnswer(int fd, const QDeadlineTimer& deadline) {
+    QByteArray line;
+    char buffer[longestWord];
+    while (!line.contains('\n') && line.size() <= longestWord) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0)
+            line.append(buffer, got);
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else if (!(got < 0 && isWouldBlock(errno) && await(fd, POLLIN, deadline)))
+            break;
+    }
+    return line.left(line.indexOf('\n')).trimmed();
+}
 
 } // namespace
+
+// A later start that has connected, and as much of its word as has come.
+struct SingleInstance::Caller {
+    Caller(int socket, QSocketNotifier* watch) : fd(socket), notifier(watch) {}
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+    ~Caller() {
+        // Its own signal may be running: the notifier goes once that has returned.
+        notifier->setEnabled(false);
+        notifier->disconnect();
+        notifier->deleteLater();
+        ::close(fd);
+    }
+
+    const int fd;
+    QSocketNotifier* const notifier;
+    QByteArray line;
+};
 
 SingleInstance::SingleInstance(const QString& display, QObject* parent) : QObject(parent) {
     // Qt makes the folder when XDG_RUNTIME_DIR is unset and checks that it is ours alone.
@@ -53,9 +138,11 @@ SingleInstance::SingleInstance(const QString& display, QObject* parent) : QObjec
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_server) {
-        m_server->close();
-        QFile::remove(m_socketPath);
+    m_callers.clear();
+    if (m_listener >= 0) {
+        delete m_listening;
+        ::close(m_listener);
+        ::unlink(QFile::encodeName(m_socketPath).constData());
     }
     if (m_lock >= 0)
         ::close(m_lock);
@@ -78,60 +165,116 @@ bool SingleInstance::claim() {
 }
 
 bool SingleInstance::listen() {
-    if (m_server)
+    if (m_listener >= 0)
         return true;
+    sockaddr_un address;
+    if (!socketAddress(m_socketPath, &address))
+        return false;
     // Whatever socket lies there was left by a program that no longer holds the lock.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
-        delete m_server;
-        m_server = nullptr;
+    ::unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
         return false;
     }
-    ::chmod(QFile::encodeName(m_socketPath).constData(), 0600);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
+    // The folder is the user's alone already; the socket is too, before anyone can connect.
+    if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        ::unlink(address.sun_path);
+        return false;
+    }
+    m_listener = fd;
+    m_listening = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::accept);
     return true;
 }
 
-void SingleInstance::answer() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+void SingleInstance::accept() {
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (!isWouldBlock(errno)) {
+                // Out of descriptors or memory: the waiting start is taken a little later,
+                // without spinning on a socket that stays ready.
+                m_listening->setEnabled(false);
+                QTimer::singleShot(100, m_listening, [n = m_listening] { n->setEnabled(true); });
+            }
+            return;
+        }
         // The folder and the socket are the user's alone, but another user with the right to
         // open them anyway (root) still gets nothing carried out.
-        if (!sameUser(socket)) {
-            socket->abort();
+        if (!sameUser(fd)) {
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > longestWord)
-                    socket->abort();
-                return;
-            }
-            const QByteArray word = socket->readLine(longestWord + 1).trimmed();
-            emit commandReceived(word);
-            // Written out now: after "終了" the event loop never comes round again.
-            socket->write("done\n");
-            socket->flush();
-            socket->disconnectFromServer();
-        });
+        auto caller =
+            std::make_unique<Caller>(fd, new QSocketNotifier(fd, QSocketNotifier::Read, this));
+        Caller* const c = caller.get();
+        connect(c->notifier, &QSocketNotifier::activated, this, [this, c] { read(c); });
+        m_callers.push_back(std::move(caller));
     }
+}
+
+// Takes what has come and returns at once: a caller that sends nothing, or its word in
+// pieces, holds up no one.
+void SingleInstance::read(Caller* caller) {
+    char buffer[longestWord + 1];
+    qsizetype end;
+    while ((end = caller->line.indexOf('\n')) < 0) {
+        if (caller->line.size() > longestWord) {
+            hangUp(caller); // no word of ours is that long
+            return;
+        }
+        const size_t room = size_t(longestWord + 1 - caller->line.size());
+        const ssize_t got = ::recv(caller->fd, buffer, room, 0);
+        if (got > 0) {
+            caller->line.append(buffer, got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && isWouldBlock(errno)) {
+            return; // the rest comes later
+        } else {
+            hangUp(caller); // gone, or failed, before the end of its word
+            return;
+        }
+    }
+    const QByteArray word = caller->line.left(end).trimmed();
+    // A slot may run an event loop of its own; this caller is not read again meanwhile.
+    caller->notifier->setEnabled(false);
+    emit commandReceived(word);
+    // Written out now: after "終了" the event loop never comes round again.
+    writeAll(caller->fd, QByteArrayLiteral("done\n"), QDeadlineTimer(answerWaitMs));
+    hangUp(caller);
+}
+
+void SingleInstance::hangUp(Caller* caller) {
+    const auto found = std::find_if(m_callers.begin(), m_callers.end(),
+                                    [caller](const auto& c) { return c.get() == caller; });
+    if (found != m_callers.end())
+        m_callers.erase(found);
 }
 
 bool SingleInstance::send(const QByteArray& word, int timeoutMs, bool* claimed) {
     *claimed = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        QLocalSocket socket;
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(timeoutMs)) {
-            socket.write(word + '\n');
-            socket.waitForBytesWritten(timeoutMs);
-            while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
+    const QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    sockaddr_un address;
+    const bool reachable = socketAddress(m_socketPath, &address);
+    while (!deadline.hasExpired()) {
+        if (reachable) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd >= 0 &&
+                ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                const bool answered =
+                    writeAll(fd, word + '\n', deadline) && readAnswer(fd, deadline) == "done";
+                ::close(fd);
+                return answered;
             }
-            return socket.readLine().trimmed() == "done";
+            if (fd >= 0)
+                ::close(fd);
         }
         // The lock's holder may still be on its way to listening, or may have ended.
         if (claim()) {

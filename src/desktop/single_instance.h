@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
 
 // One running program per user and X display. The first start holds a lock file for as long
 // as it lives and listens on a socket beside it, both in the user's runtime folder; later
@@ -19,12 +22,12 @@ public:
 
     // Takes the lock when no other program of ours holds it for this display.
     bool claim();
-    // Once claimed: answers commands from later starts of the same user.
+    // Once claimed: answers commands from later starts of the same user, on the event loop.
     bool listen();
     // Not claimed: hands `word` to the running program and waits for it to be carried out.
     // Also waits, within `timeoutMs`, for a program still starting to listen. Returns false
     // when no answer came; `*claimed` is set when the other program ended meanwhile and this
-    // one holds the lock now.
+    // one holds the lock now. Needs no application object.
     bool send(const QByteArray& word, int timeoutMs, bool* claimed);
 
     QString socketPath() const { return m_socketPath; }
@@ -34,10 +37,16 @@ signals:
     void commandReceived(const QByteArray& word);
 
 private:
-    void answer();
+    struct Caller;
+
+    void accept();
+    void read(Caller* caller);
+    void hangUp(Caller* caller);
 
     QString m_lockPath;
     QString m_socketPath;
     int m_lock = -1;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_listening = nullptr;
+    std::vector<std::unique_ptr<Caller>> m_callers;
 };
