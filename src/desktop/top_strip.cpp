@@ -4,7 +4,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QRect>
 #include <QWidget>
 
@@ -25,35 +24,45 @@ public:
 
     explicit TopStrip(QWidget* bar) : QObject(bar), m_bar(bar), m_id(x11::windowOf(bar)) {
         setObjectName(QLatin1String(name));
+        // Everything here comes before the bar's first mapping, so the round trips are few.
+        x11::internAtoms({"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_CLIENT_LIST",
+                          "_NET_WORKAREA", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
+        m_clientList = x11::atom("_NET_CLIENT_LIST");
+        m_workArea = x11::atom("_NET_WORKAREA");
+        m_partial = x11::atom("_NET_WM_STRUT_PARTIAL");
+        m_full = x11::atom("_NET_WM_STRUT");
         x11::write32(m_id, x11::atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
                      {x11::atom("_NET_WM_WINDOW_TYPE_DOCK")});
         m_root = x11::rootOf(m_id);
         watchRoot();
-        bar->installEventFilter(this);
         QCoreApplication::instance()->installNativeEventFilter(this);
         settle();
     }
     ~TopStrip() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            reserve();
-        return false;
-    }
-
-    // Panels that come or go, or change what they keep, change the client list or the work
-    // area.
+    // The strip follows the bar's place on the server, once the window manager has put it
+    // there: the toolkit reports a move as soon as it asks for one. Panels that come or go, or
+    // change what they keep, change the client list or the work area.
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-        if (change->window == m_root && (change->atom == x11::atom("_NET_CLIENT_LIST") ||
-                                         change->atom == x11::atom("_NET_WORKAREA")))
-            settle();
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+            if (static_cast<const xcb_configure_notify_event_t*>(message)->window == m_id)
+                reserve();
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (change->window == m_root &&
+                (change->atom == m_clientList || change->atom == m_workArea))
+                settle();
+            break;
+        }
+        default:
+            break;
+        }
         return false;
     }
 
@@ -67,12 +76,14 @@ private:
         xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
     }
 
-    // The bar on the X server, in its pixels.
+    // The bar on the X server, in its pixels. Both requests share one round trip, and so do
+    // any the caller sent just before.
     QRect native() const {
         xcb_connection_t* c = x11::connection();
-        auto* place = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, m_id, m_root, 0, 0), nullptr);
-        auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, m_id), nullptr);
+        const auto asked = xcb_translate_coordinates(c, m_id, m_root, 0, 0);
+        const auto askedSize = xcb_get_geometry(c, m_id);
+        auto* place = xcb_translate_coordinates_reply(c, asked, nullptr);
+        auto* size = xcb_get_geometry_reply(c, askedSize, nullptr);
         const QRect r =
             place && size ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
         free(place);
@@ -80,23 +91,30 @@ private:
         return r;
     }
 
-    // The lowest edge other windows keep free at the top over the bar's columns.
-    int othersTop(const QRect& bar) const {
-        const xcb_atom_t partial = x11::atom("_NET_WM_STRUT_PARTIAL");
-        const xcb_atom_t full = x11::atom("_NET_WM_STRUT");
-        int lowest = 0;
-        for (uint32_t client :
-             x11::read32(m_root, x11::atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-            if (client == m_id)
+    // The lowest edge the other clients keep free at the top over the bar's columns. Their
+    // struts are asked for all at once; the older, full-width kind only of those without the
+    // partial one.
+    int othersTop(const QRect& bar, std::vector<uint32_t> clients) const {
+        std::erase(clients, m_id);
+        std::vector<std::vector<uint32_t>> struts =
+            x11::read32(clients, m_partial, XCB_ATOM_CARDINAL);
+        std::vector<xcb_window_t> older;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (struts[i].size() < 12)
+                older.push_back(clients[i]);
+        }
+        std::vector<std::vector<uint32_t>> full = x11::read32(older, m_full, XCB_ATOM_CARDINAL);
+        for (std::vector<uint32_t>& strut : full) {
+            if (strut.size() < 4)
                 continue;
-            std::vector<uint32_t> strut = x11::read32(client, partial, XCB_ATOM_CARDINAL);
-            if (strut.size() < 12) {
-                strut = x11::read32(client, full, XCB_ATOM_CARDINAL);
-                if (strut.size() < 4)
-                    continue;
-                strut.resize(12, 0);
-                strut[topEndX] = UINT32_MAX;
-            }
+            strut.resize(12, 0);
+            strut[topEndX] = UINT32_MAX;
+            struts.push_back(std::move(strut));
+        }
+        int lowest = 0;
+        for (const std::vector<uint32_t>& strut : struts) {
+            if (strut.size() < 12)
+                continue;
             const bool over =
                 int64_t(strut[topStartX]) <= bar.right() && int64_t(strut[topEndX]) >= bar.left();
             if (over)
@@ -106,10 +124,12 @@ private:
     }
 
     void settle() {
+        const auto clients = x11::ask32(m_root, m_clientList, XCB_ATOM_WINDOW);
         const QRect bar = native();
+        const std::vector<uint32_t> list = x11::answer32(clients, XCB_ATOM_WINDOW);
         if (bar.isNull())
             return;
-        const int wanted = othersTop(bar);
+        const int wanted = othersTop(bar, list);
         if (wanted != bar.top()) {
             const qreal ratio = m_bar->devicePixelRatioF();
             m_bar->move(m_bar->x(), qRound(wanted / ratio));
@@ -128,14 +148,18 @@ private:
         if (strut == m_strut)
             return;
         m_strut = strut;
-        x11::write32(m_id, x11::atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, strut);
-        x11::write32(m_id, x11::atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, {0, 0, strut[top], 0});
+        x11::write32(m_id, m_partial, XCB_ATOM_CARDINAL, strut);
+        x11::write32(m_id, m_full, XCB_ATOM_CARDINAL, {0, 0, strut[top], 0});
         xcb_flush(x11::connection());
     }
 
     QWidget* m_bar;
     xcb_window_t m_id;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_clientList = XCB_ATOM_NONE;
+    xcb_atom_t m_workArea = XCB_ATOM_NONE;
+    xcb_atom_t m_partial = XCB_ATOM_NONE;
+    xcb_atom_t m_full = XCB_ATOM_NONE;
     std::vector<uint32_t> m_strut;
 };
 

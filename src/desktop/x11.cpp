@@ -1,6 +1,7 @@
 #include "desktop/x11.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,6 +28,12 @@ void requestState(xcb_window_t window, uint32_t action, xcb_atom_t state) {
                    reinterpret_cast<const char*>(&event));
 }
 
+// One connection per program, so one table.
+QHash<QByteArray, xcb_atom_t>& knownAtoms() {
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    return atoms;
+}
+
 } // namespace
 
 xcb_connection_t* connection() {
@@ -40,15 +47,31 @@ xcb_window_t windowOf(QWidget* widget) {
     return widget && connection() ? xcb_window_t(widget->winId()) : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-xcb_atom_t atom(const char* name) {
+void internAtoms(std::initializer_list<const char*> names) {
     xcb_connection_t* c = connection();
     if (!c)
+        return;
+    std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
+    for (const char* name : names) {
+        if (!knownAtoms().contains(QByteArray::fromRawData(name, qstrlen(name))))
+            asked.emplace_back(name, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name));
+    }
+    for (const auto& [name, cookie] : asked) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            knownAtoms().insert(QByteArray(name), reply->atom);
+        free(reply);
+    }
+}
+
+xcb_atom_t atom(const char* name) {
+    if (!connection())
         return XCB_ATOM_NONE;
-    const auto cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return result;
+    const QByteArray key = QByteArray::fromRawData(name, qstrlen(name));
+    if (const auto known = knownAtoms().constFind(key); known != knownAtoms().cend())
+        return *known;
+    internAtoms({name});
+    return knownAtoms().value(key, XCB_ATOM_NONE);
 }
 
 xcb_window_t rootOf(xcb_window_t window) {
@@ -58,23 +81,35 @@ xcb_window_t rootOf(xcb_window_t window) {
     return root;
 }
 
-bool isMapped(xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(
-        connection(), xcb_get_window_attributes(connection(), window), nullptr);
-    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
-    free(reply);
-    return mapped;
+xcb_get_property_cookie_t ask32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    return xcb_get_property(connection(), 0, window, property, type, 0, 1024);
 }
 
-std::vector<uint32_t> read32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+std::vector<uint32_t> answer32(xcb_get_property_cookie_t asked, xcb_atom_t type) {
     std::vector<uint32_t> values;
-    auto* reply = xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, window, property, type, 0, 1024), nullptr);
+    auto* reply = xcb_get_property_reply(connection(), asked, nullptr);
     if (reply && reply->format == 32 && reply->type == type) {
         const auto* first = static_cast<const uint32_t*>(xcb_get_property_value(reply));
         values.assign(first, first + xcb_get_property_value_length(reply) / 4);
     }
     free(reply);
+    return values;
+}
+
+std::vector<uint32_t> read32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    return answer32(ask32(window, property, type), type);
+}
+
+std::vector<std::vector<uint32_t>> read32(const std::vector<xcb_window_t>& windows,
+                                          xcb_atom_t property, xcb_atom_t type) {
+    std::vector<xcb_get_property_cookie_t> asked;
+    asked.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        asked.push_back(ask32(window, property, type));
+    std::vector<std::vector<uint32_t>> values;
+    values.reserve(windows.size());
+    for (xcb_get_property_cookie_t cookie : asked)
+        values.push_back(answer32(cookie, type));
     return values;
 }
 
@@ -91,13 +126,20 @@ void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
     const xcb_atom_t state = atom("_NET_WM_STATE");
     if (state == XCB_ATOM_NONE)
         return;
-    if (isMapped(window)) {
+    // Whether the window is mapped and what the property holds, in one round trip.
+    xcb_connection_t* c = connection();
+    const auto attributes = xcb_get_window_attributes(c, window);
+    const auto held = ask32(window, state, XCB_ATOM_ATOM);
+    auto* shown = xcb_get_window_attributes_reply(c, attributes, nullptr);
+    const bool mapped = shown && shown->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(shown);
+    std::vector<uint32_t> states = answer32(held, XCB_ATOM_ATOM);
+    if (mapped) {
         for (xcb_atom_t a : remove)
             requestState(window, removeState, a);
         for (xcb_atom_t a : add)
             requestState(window, addState, a);
     } else {
-        std::vector<uint32_t> states = read32(window, state, XCB_ATOM_ATOM);
         std::erase_if(states, [&](uint32_t a) {
             return std::ranges::count(remove, a) || std::ranges::count(add, a);
         });

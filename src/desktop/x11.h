@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <initializer_list>
 #include <vector>
 
 class QWidget;
@@ -18,12 +19,21 @@ xcb_connection_t* connection();
 // The window's own X window, created when it is not made yet; none without a connection.
 xcb_window_t windowOf(QWidget* widget);
 
+// Atoms are asked of the server once and kept: they last as long as the server does.
 xcb_atom_t atom(const char* name);
+// Asks for every one of `names` not kept yet in a single round trip.
+void internAtoms(std::initializer_list<const char*> names);
 xcb_window_t rootOf(xcb_window_t window);
-bool isMapped(xcb_window_t window);
 
 // A property of 32-bit items (atoms, cardinals, windows); empty when it is not set.
 std::vector<uint32_t> read32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// The same in two halves, so that other requests can share the round trip: ask32 sends the
+// request, answer32 waits for its reply.
+xcb_get_property_cookie_t ask32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+std::vector<uint32_t> answer32(xcb_get_property_cookie_t asked, xcb_atom_t type);
+// The same property of several windows, asked for in a single round trip.
+std::vector<std::vector<uint32_t>> read32(const std::vector<xcb_window_t>& windows,
+                                          xcb_atom_t property, xcb_atom_t type);
 void write32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
              const std::vector<uint32_t>& values);
 
