@@ -44,16 +44,26 @@ void Form1::pointerMoved() {
 void Form1::Timer1_Timer() {
     if (!eyesShown())
         return;
+    const QPoint pointer = m_shell.cursorPos();
     if (!m_motionReported) {
-        updateGaze(m_shell.cursorPos());
+        updateGaze(pointer);
         return;
     }
-    // Listening again before looking leaves no moment in which a move goes unseen.
-    listen(true);
-    const QPoint pointer = m_shell.cursorPos();
-    if (m_looked && pointer == m_lastLook)
+    // Still moving (or the first look since shown): the eyes look, and look again at the next
+    // tick. While they follow, nothing is asked of the display but the pointer.
+    if (!m_looked || pointer != m_lastLook) {
+        listen(false);
+        updateGaze(pointer);
+        Timer1.start();
         return;
-    updateGaze(pointer);
+    }
+    // At rest: the eyes wait for the next move. Looking once more after listening again leaves
+    // no moment in which a move goes unseen.
+    listen(true);
+    const QPoint again = m_shell.cursorPos();
+    if (again == pointer)
+        return;
     listen(false);
+    updateGaze(again);
     Timer1.start();
 }

@@ -214,16 +214,17 @@ void BarWindowTest::eyesFollowMotionAtTheTimersPace() {
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
     QVERIFY(b->Timer1.isActive());
 
-    // A pointer found still ends the ticks, and the eyes wait for the next move.
+    // A pointer found still ends the ticks, and the eyes wait for the next move: they look
+    // once more once listening, for a move made between the two looks.
     b->Timer1.stop();
     b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 3);
+    QCOMPARE(m_shell->cursorQueries, 4);
     QVERIFY(!b->Timer1.isActive());
     QVERIFY(m_shell->pointerWatch);
 
     // That move is answered at once, asking once, and starts the pace again.
     m_shell->movePointer(QPoint(600, 10));
-    QCOMPARE(m_shell->cursorQueries, 4);
+    QCOMPARE(m_shell->cursorQueries, 5);
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
     QVERIFY(b->Timer1.isActive());
     QVERIFY(!m_shell->pointerWatch);
@@ -234,11 +235,22 @@ void BarWindowTest::eyesFollowMotionAtTheTimersPace() {
     m_shell->movePointer(QPoint(100, 29));
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
 
+    // A move made between the look that finds the pointer still and listening again is seen
+    // by the look right after, and the pace goes on.
+    b->Timer1.stop();
+    const int queries = m_shell->cursorQueries;
+    m_shell->cursorsAhead = {QPoint(100, 29), QPoint(240, 60)};
+    b->Timer1_Timer();
+    QCOMPARE(m_shell->cursorQueries, queries + 2);
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
+    QVERIFY(b->Timer1.isActive());
+    QVERIFY(!m_shell->pointerWatch);
+
     // Hidden and shown again, they show their last picture until the next tick.
     b->toggleEyes();
     m_shell->cursor = QPoint(100, 10);
     b->toggleEyes();
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
     b->Timer1_Timer();
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
 }

@@ -26,6 +26,8 @@ public:
     }
     QPoint cursorPos() override {
         ++cursorQueries;
+        if (!cursorsAhead.isEmpty())
+            cursor = cursorsAhead.takeFirst();
         return cursor;
     }
     bool watchPointer(std::function<void()> moved) override {
@@ -40,6 +42,9 @@ public:
         windowPositions.append({window, topmost, geometry});
     }
     void keepTopStrip(QWidget* bar) override { strips << bar; }
+
+    // Where the pointer is at each of the next queries, unheard: moves made between them.
+    QList<QPoint> cursorsAhead;
 
     // The pointer goes to `to`, and whoever watches hears of it.
     void movePointer(QPoint to) {
