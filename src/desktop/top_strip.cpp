@@ -93,7 +93,9 @@ private:
 
     // The lowest edge the other clients keep free at the top over the bar's columns. Their
     // struts are asked for all at once; the older, full-width kind only of those without the
-    // partial one.
+    // partial one. A panel that itself lies below the bar's top strip (one that went below
+    // the bar) does not push the bar: two such panels would otherwise push each other down
+    // the screen for ever.
     int othersTop(const QRect& bar, std::vector<uint32_t> clients) const {
         std::erase(clients, m_id);
         std::vector<std::vector<uint32_t>> struts =
@@ -103,24 +105,53 @@ private:
             if (struts[i].size() < 12)
                 older.push_back(clients[i]);
         }
-        std::vector<std::vector<uint32_t>> full = x11::read32(older, m_full, XCB_ATOM_CARDINAL);
-        for (std::vector<uint32_t>& strut : full) {
-            if (strut.size() < 4)
+        const std::vector<std::vector<uint32_t>> full =
+            x11::read32(older, m_full, XCB_ATOM_CARDINAL);
+        for (size_t i = 0, o = 0; i < clients.size(); ++i) {
+            if (struts[i].size() >= 12)
                 continue;
-            strut.resize(12, 0);
-            strut[topEndX] = UINT32_MAX;
-            struts.push_back(std::move(strut));
+            struts[i] = full[o++];
+            if (struts[i].size() < 4)
+                continue;
+            struts[i].resize(12, 0);
+            struts[i][topEndX] = UINT32_MAX;
         }
-        int lowest = 0;
-        for (const std::vector<uint32_t>& strut : struts) {
-            if (strut.size() < 12)
+        std::vector<xcb_window_t> above;
+        std::vector<int> keeps;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const std::vector<uint32_t>& strut = struts[i];
+            if (strut.size() < 12 || strut[top] == 0)
                 continue;
             const bool over =
                 int64_t(strut[topStartX]) <= bar.right() && int64_t(strut[topEndX]) >= bar.left();
-            if (over)
-                lowest = std::max(lowest, int(std::min<uint32_t>(strut[top], 1 << 15)));
+            if (over) {
+                above.push_back(clients[i]);
+                keeps.push_back(int(std::min<uint32_t>(strut[top], 1 << 15)));
+            }
+        }
+        const std::vector<int> tops = topsOf(above);
+        int lowest = 0;
+        for (size_t i = 0; i < above.size(); ++i) {
+            if (tops[i] <= bar.bottom())
+                lowest = std::max(lowest, keeps[i]);
         }
         return lowest;
+    }
+
+    // Where each window's top edge is on the screen, asked for all at once; windows that are
+    // gone count as at the top.
+    std::vector<int> topsOf(const std::vector<xcb_window_t>& windows) const {
+        xcb_connection_t* c = x11::connection();
+        std::vector<xcb_translate_coordinates_cookie_t> asked;
+        for (xcb_window_t window : windows)
+            asked.push_back(xcb_translate_coordinates(c, window, m_root, 0, 0));
+        std::vector<int> tops;
+        for (xcb_translate_coordinates_cookie_t cookie : asked) {
+            auto* place = xcb_translate_coordinates_reply(c, cookie, nullptr);
+            tops.push_back(place ? place->dst_y : 0);
+            free(place);
+        }
+        return tops;
     }
 
     void settle() {

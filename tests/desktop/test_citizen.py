@@ -6,7 +6,7 @@ when another panel holds the top."""
 import os
 import unittest
 
-from desktop import BAR_HEIGHT, DesktopTestCase, wait_until
+from desktop import BAR_HEIGHT, DesktopTestCase, Tenmado, assert_never, wait_until
 
 BAR_GREY = (204, 204, 204)
 TASK_RED = (255, 0, 0)
@@ -159,6 +159,27 @@ class OnOpenbox(ReservedStrip, CitizenTestCase):
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
                 out = self.desktop.run(["xprop", "-id", wid, "WM_CLASS"])
                 self.assertIn('"tenmado", "Tenmado"', out)
+
+    def test_a_second_bar_goes_below_the_first_and_neither_pushes_further(self):
+        # One program runs per runtime folder; a second folder lets a second one start.
+        program, _ = self.start()
+        second = Tenmado(self.desktop)
+        runtime = os.path.join(second.folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        second.env["XDG_RUNTIME_DIR"] = runtime
+        second.start()
+        self.addCleanup(second.stop)
+        wait_until(
+            lambda: (b := second.form("Form1")) and b.y == BAR_HEIGHT,
+            message="the second bar below the first",
+        )
+        assert_never(
+            lambda: program.form("Form1").y != 0 or second.form("Form1").y != BAR_HEIGHT,
+            1.5,
+            "a bar pushed further down",
+        )
+        self.assert_strip_reserved(program.form("Form1"), 0)
+        self.assert_strip_reserved(second.form("Form1"), BAR_HEIGHT)
 
     def test_top_panel_started_later_pushes_the_bar_and_its_drop_downs_down(self):
         program, bar = self.start()
