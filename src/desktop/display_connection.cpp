@@ -1,10 +1,9 @@
 #include "desktop/display_connection.h"
 
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QtGlobal>
+#include "desktop/x11.h"
 
-#include <xcb/xcb.h>
+#include <QByteArray>
+#include <QtGlobal>
 
 namespace {
 
@@ -29,10 +28,8 @@ void afterConnecting() {
 }
 
 void flush() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        xcb_flush(x11->connection());
+    if (xcb_connection_t* c = x11::connection())
+        xcb_flush(c);
 }
 
 } // namespace display

@@ -1,33 +1,22 @@
 #include "desktop/pointer_motion.h"
 
+#include "desktop/x11.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
 
-namespace {
-
-xcb_connection_t* connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c) {
-    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-} // namespace
-
 PointerMotion::PointerMotion(QObject* parent) : QObject(parent) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (!screens.rem)
+        return;
+    m_root = screens.data->root;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
     if (!ext || !ext->present)
         return;
@@ -70,7 +59,7 @@ void PointerMotion::stop() {
 // Only the master pointers' mask on the root is ours to set: the toolkit's own selections on
 // the root are made for all devices and stay as they are.
 void PointerMotion::select(bool on) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return;
     struct {
@@ -78,7 +67,7 @@ void PointerMotion::select(bool on) {
         quint32 mask;
     } request{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
               on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0};
-    xcb_input_xi_select_events(c, rootWindow(c), 1, &request.head);
+    xcb_input_xi_select_events(c, m_root, 1, &request.head);
     xcb_flush(c);
 }
 

@@ -27,6 +27,7 @@ signals:
 private:
     void select(bool on);
 
+    quint32 m_root = 0;
     quint8 m_opcode = 0;
     bool m_started = false;
     bool m_filtering = false;
