@@ -161,7 +161,10 @@ void Form::setVisible(bool visible) {
     const bool wasVisible = isVisible();
     if (visible)
         loadOnce();
-    QWidget::setVisible(visible);
+    if (visible && !m_shownOnce)
+        showWindowThenControls();
+    else
+        QWidget::setVisible(visible);
     if (!visible) {
         m_activatedByShow = false;
         return;
@@ -177,6 +180,24 @@ void Form::setVisible(bool visible) {
     // Hand the keyboard to a shown window the way a click would; the activation this causes
     // is the showing's own and does not run Activate a second time.
     activateWindow();
+}
+
+// A window's first showing maps it before its controls are shown; they are still on its first
+// paint. Showing the program's first control wakes the toolkit's accessibility bridge, which
+// connects to the session bus and would otherwise hold the first window back, and the window
+// manager puts the window in place while the controls are being shown.
+void Form::showWindowThenControls() {
+    m_shownOnce = true;
+    QWidgetList controls;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->isHidden()) {
+            controls << child;
+            child->hide();
+        }
+    }
+    QWidget::setVisible(true);
+    for (QWidget* control : std::as_const(controls))
+        control->show();
 }
 
 // The window manager's close (Alt+F4, say) only hides a window: the program's windows live

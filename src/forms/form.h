@@ -95,9 +95,12 @@ protected:
 private:
     friend class ActivationTracker;
 
+    void showWindowThenControls();
+
     QColor m_backColor;
     QPixmap m_picture;
     bool m_loaded = false;
+    bool m_shownOnce = false;
     // Set by a showing that already ran Activate, so the activation that follows it does not
     // run Activate a second time.
     bool m_activatedByShow = false;
