@@ -4,6 +4,7 @@
 #include "desktop/launch.h"
 #include "desktop/minute_clock.h"
 #include "desktop/pointer_motion.h"
+#include "desktop/pointer_position.h"
 #include "desktop/shell_target.h"
 #include "desktop/stacking.h"
 #include "desktop/top_strip.h"
@@ -34,7 +35,10 @@ public:
 
     QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
 
-    QPoint cursorPos() override { return QCursor::pos() - screen::origin(); }
+    QPoint cursorPos() override {
+        const std::optional<QPoint> asked = m_pointer.position();
+        return (asked ? *asked : QCursor::pos()) - screen::origin();
+    }
 
     bool watchPointer(std::function<void()> moved) override {
         if (!moved) {
@@ -73,6 +77,7 @@ public:
     void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
 
 private:
+    PointerPosition m_pointer;
     std::unique_ptr<PointerMotion> m_motion;
     std::unique_ptr<MinuteClock> m_minutes;
 };

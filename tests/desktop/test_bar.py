@@ -3,7 +3,7 @@
 import time
 import unittest
 
-from desktop import DesktopTestCase, assert_never, is_blue, is_dark, wait_until
+from desktop import DesktopTestCase, Tenmado, assert_never, is_blue, is_dark, wait_until
 
 BAR_GREY = (204, 204, 204)
 BAR_STRIP = 29  # rows kept in pictures of the bar: the bar and a little of what is below
@@ -115,38 +115,66 @@ class Bar(DesktopTestCase):
         self.screenshot("zorder-normal")
         self.assertEqual(program.bar().geometry, (0, 0, self.desktop.width, 21))
 
-    def settled_eyes(self, previous):
+    def settled_eyes(self, previous, box=EYES):
         """A shot whose eyes differ from previous and hold still for two ticks."""
 
         def look():
             first = self.desktop.screenshot()
-            eyes = first.region(EYES)
-            if eyes == previous or first.count(EYES, is_dark) < 20:
+            eyes = first.region(box)
+            if eyes == previous or first.count(box, is_dark) < 20:
                 return None
             time.sleep(0.25)
             second = self.desktop.screenshot()
-            return second if second.region(EYES) == eyes else None
+            return second if second.region(box) == eyes else None
 
         return wait_until(look, timeout=5, message="the eyes to settle")
 
-    def test_eyes_look_toward_the_pointer(self):
-        self.start()
-        self.click_at(150, 8)  # "表示"
+    def look_around(self, scale):
+        """The eyes with the pointer left of, below and right of them, on a screen the toolkit
+        scales by `scale`: where they look is worked out in the program's own pixels, and the
+        pointer is moved and the screen read in the screen's."""
+        if scale == 1:
+            self.start()
+        else:
+            program = Tenmado(self.desktop)
+            program.env["QT_SCALE_FACTOR"] = str(scale)
+            self.addCleanup(program.start().stop)
+            wait_until(
+                lambda: any(
+                    (w.name, w.x, w.y, w.height) == ("Tenmado", 0, 0, 21 * scale)
+                    for w in program.windows()
+                ),
+                message="the scaled bar to be mapped",
+            )
+        box = tuple(v * scale for v in EYES)
+        # Below the eyes in the program's pixels; to their right in the screen's.
+        points = (("left", (100, 10)), ("down", (270, 50)), ("right", (480, 10)))
+        self.desktop.wait_for_shot(
+            lambda s: s.pixel(PLAIN[0] * scale, PLAIN[1] * scale) == BAR_GREY,
+            timeout=5,
+            message="the bar to be painted",
+        )
+        self.click_at(150 * scale, 8 * scale)  # "表示"
         shots = {}
         previous = None
-        for name, point in (("left", (100, 10)), ("down", (270, 50)), ("right", (600, 10))):
-            self.desktop.mousemove(*point)
-            shot = self.settled_eyes(previous)
-            previous = shot.region(EYES)
+        for name, (x, y) in points:
+            self.desktop.mousemove(x * scale, y * scale)
+            shot = self.settled_eyes(previous, box)
+            previous = shot.region(box)
             shots[name] = shot
-            shot.crop((240, 0, 303, 23)).scaled(4).save_as(self.artifacts, "eyes-" + name)
-            self.save_bar(shot, "bar-eyes-" + name)
+            size = 23 * scale
+            zoom = 4 // scale
+            shot.crop((240 * scale, 0, 303 * scale, size)).scaled(zoom).save_as(
+                self.artifacts, "eyes-%s-x%d" % (name, scale)
+            )
+            if scale == 1:
+                self.save_bar(shot, "bar-eyes-" + name)
 
         # The outlines are dark in every frame; what is dark in one frame only is its pupils.
         def pupils(name):
             others = [s for n, s in shots.items() if n != name]
             return shots[name].centroid(
-                EYES,
+                box,
                 lambda x, y, rgb: is_dark(rgb)
                 and not all(is_dark(o.pixel(x, y)) for o in others),
             )
@@ -156,6 +184,12 @@ class Bar(DesktopTestCase):
         self.assertLess(down[0] + 3, right[0], (down, right))
         self.assertGreater(down[1], left[1] + 1, (left, down))
         self.assertGreater(down[1], right[1] + 1, (right, down))
+
+    def test_eyes_look_toward_the_pointer(self):
+        self.look_around(1)
+
+    def test_eyes_look_toward_the_pointer_on_a_screen_scaled_twice(self):
+        self.look_around(2)
 
     def test_panels_open_from_the_bar(self):
         program = self.start()
