@@ -24,7 +24,11 @@ public:
 
     explicit TopStrip(QWidget* bar) : QObject(bar), m_bar(bar), m_id(x11::windowOf(bar)) {
         setObjectName(QLatin1String(name));
-        // Everything here comes before the bar's first mapping, so the round trips are few.
+        // Everything here comes before the bar's first mapping, so the round trips are few:
+        // the root's event mask comes back together with the atoms.
+        m_root = x11::rootOf(m_id);
+        xcb_connection_t* c = x11::connection();
+        const auto rootMask = xcb_get_window_attributes(c, m_root);
         x11::internAtoms({"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_CLIENT_LIST",
                           "_NET_WORKAREA", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
         m_clientList = x11::atom("_NET_CLIENT_LIST");
@@ -33,8 +37,7 @@ public:
         m_full = x11::atom("_NET_WM_STRUT");
         x11::write32(m_id, x11::atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
                      {x11::atom("_NET_WM_WINDOW_TYPE_DOCK")});
-        m_root = x11::rootOf(m_id);
-        watchRoot();
+        watchRoot(rootMask);
         QCoreApplication::instance()->installNativeEventFilter(this);
         settle();
     }
@@ -67,10 +70,9 @@ protected:
     }
 
 private:
-    void watchRoot() {
+    void watchRoot(xcb_get_window_attributes_cookie_t asked) {
         xcb_connection_t* c = x11::connection();
-        auto* reply =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_root), nullptr);
+        auto* reply = xcb_get_window_attributes_reply(c, asked, nullptr);
         const uint32_t mask = (reply ? reply->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
         free(reply);
         xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
@@ -161,17 +163,21 @@ private:
         if (bar.isNull())
             return;
         const int wanted = othersTop(bar, list);
-        if (wanted != bar.top()) {
-            const qreal ratio = m_bar->devicePixelRatioF();
-            m_bar->move(m_bar->x(), qRound(wanted / ratio));
+        if (wanted == bar.top()) {
+            reserve(bar);
+            return;
         }
+        const qreal ratio = m_bar->devicePixelRatioF();
+        m_bar->move(m_bar->x(), qRound(wanted / ratio));
         reserve();
     }
 
     void reserve() {
-        const QRect bar = native();
-        if (bar.isNull())
-            return;
+        if (const QRect bar = native(); !bar.isNull())
+            reserve(bar);
+    }
+
+    void reserve(const QRect& bar) {
         std::vector<uint32_t> strut(12, 0);
         strut[top] = uint32_t(std::max(0, bar.bottom() + 1));
         strut[topStartX] = uint32_t(std::max(0, bar.left()));

@@ -17,7 +17,6 @@ void giveHints(QWidget* window) {
     // The instance name would otherwise follow the executable's file name.
     xcb_change_property(x11::connection(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS,
                         XCB_ATOM_STRING, 8, uint32_t(wmClass.size()), wmClass.constData());
-    x11::internAtoms({"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     // A window manager drops the state of a window it unmaps, so each showing writes it again.
     x11::changeState(
         id, {x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::atom("_NET_WM_STATE_SKIP_PAGER")}, {});
@@ -50,6 +49,9 @@ void installWindowHints() {
         return;
     static WindowHints* hints = nullptr;
     if (!hints) {
+        // Asked for now, the atoms are there when the first window is shown.
+        x11::internAtoms(
+            {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
         hints = new WindowHints(qApp);
         qApp->installEventFilter(hints);
     }

@@ -28,10 +28,15 @@ void requestState(xcb_window_t window, uint32_t action, xcb_atom_t state) {
                    reinterpret_cast<const char*>(&event));
 }
 
-// One connection per program, so one table.
-QHash<QByteArray, xcb_atom_t>& knownAtoms() {
-    static QHash<QByteArray, xcb_atom_t> atoms;
-    return atoms;
+// One connection per program, so one table: the atoms known, and those asked for whose
+// answers have not been read yet.
+struct Atoms {
+    QHash<QByteArray, xcb_atom_t> known;
+    QHash<QByteArray, xcb_intern_atom_cookie_t> asked;
+};
+Atoms& atoms() {
+    static Atoms table;
+    return table;
 }
 
 } // namespace
@@ -51,30 +56,38 @@ void internAtoms(std::initializer_list<const char*> names) {
     xcb_connection_t* c = connection();
     if (!c)
         return;
-    std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
+    Atoms& table = atoms();
     for (const char* name : names) {
-        if (!knownAtoms().contains(QByteArray::fromRawData(name, qstrlen(name))))
-            asked.emplace_back(name, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name));
+        const QByteArray key(name);
+        if (!table.known.contains(key) && !table.asked.contains(key))
+            table.asked.insert(key, xcb_intern_atom(c, 0, uint16_t(key.size()), name));
     }
-    for (const auto& [name, cookie] : asked) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        if (reply && reply->atom != XCB_ATOM_NONE)
-            knownAtoms().insert(QByteArray(name), reply->atom);
-        free(reply);
-    }
+    xcb_flush(c);
 }
 
 xcb_atom_t atom(const char* name) {
-    if (!connection())
+    xcb_connection_t* c = connection();
+    if (!c)
         return XCB_ATOM_NONE;
+    Atoms& table = atoms();
     const QByteArray key = QByteArray::fromRawData(name, qstrlen(name));
-    if (const auto known = knownAtoms().constFind(key); known != knownAtoms().cend())
+    if (const auto known = table.known.constFind(key); known != table.known.cend())
         return *known;
-    internAtoms({name});
-    return knownAtoms().value(key, XCB_ATOM_NONE);
+    if (!table.asked.contains(key))
+        internAtoms({name});
+    auto* reply = xcb_intern_atom_reply(c, table.asked.take(key), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    if (found != XCB_ATOM_NONE)
+        table.known.insert(QByteArray(name), found);
+    return found;
 }
 
 xcb_window_t rootOf(xcb_window_t window) {
+    // A display of one screen, as nearly all are, has one root for every window.
+    const xcb_setup_t* setup = xcb_get_setup(connection());
+    if (xcb_setup_roots_length(setup) == 1)
+        return xcb_setup_roots_iterator(setup).data->root;
     auto* reply = xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr);
     const xcb_window_t root = reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
     free(reply);

@@ -21,7 +21,9 @@ xcb_window_t windowOf(QWidget* widget);
 
 // Atoms are asked of the server once and kept: they last as long as the server does.
 xcb_atom_t atom(const char* name);
-// Asks for every one of `names` not kept yet in a single round trip.
+// Asks for every one of `names` not kept or asked for yet, without waiting: atom() reads an
+// answer when it is first needed, by which time it has mostly arrived, and several asked
+// together share one round trip.
 void internAtoms(std::initializer_list<const char*> names);
 xcb_window_t rootOf(xcb_window_t window);
 
