@@ -24,6 +24,7 @@ namespace {
 // Long after the bar is painted and the window manager has settled, long before a hand can
 // reach the launcher.
 constexpr int warmUpDelayMs = 500;
+constexpr int residentAtLatestMs = 1000;
 
 template <class F, class... Services> F& lazy(std::unique_ptr<F>& slot, Services&... services) {
     if (!slot)
@@ -86,12 +87,17 @@ Form7& Program::form7() {
 }
 
 // The bar is what the user waits for, so it goes to the X server before anything else is
-// made; the tray icon follows a few milliseconds later, while the window manager is still
-// busy putting the bar in place.
+// made. The resident window and its tray icon follow once the bar is painted: their requests,
+// and the tray's embedding of the icon, would otherwise queue at the X server with the window
+// manager's work of putting the bar in place. A bar that is never painted (covered, or on a
+// desktop that shows no docks) holds them back a second at most.
 void Program::start() {
     showBar();
     display::flush();
-    form7().loadOnce();
+    const auto loadResident = [this] { form7().loadOnce(); };
+    connect(&form1(), &Form::firstPainted, this, loadResident,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(residentAtLatestMs, this, loadResident);
     QTimer::singleShot(warmUpDelayMs, this, &Program::warmUpLauncher);
 }
 
@@ -110,6 +116,8 @@ void Program::warmUpLauncher() {
 }
 
 void Program::carryOut(StartCommand command) {
+    if (command == StartCommand::none)
+        return;
     Form7& resident = form7();
     switch (command) {
     case StartCommand::none:

@@ -215,6 +215,10 @@ void Form::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(0, 0, m_picture);
     }
+    if (!m_painted) {
+        m_painted = true;
+        emit firstPainted();
+    }
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {

@@ -80,6 +80,8 @@ signals:
     void mouseMoved(int button, int shift, int x, int y);
     void mouseReleased(int button, int shift, int x, int y);
     void clicked();
+    // The window is on the screen: its first paint has been drawn.
+    void firstPainted();
 
 protected:
     virtual void load() {}
@@ -101,6 +103,7 @@ private:
     QPixmap m_picture;
     bool m_loaded = false;
     bool m_shownOnce = false;
+    bool m_painted = false;
     // Set by a showing that already ran Activate, so the activation that follows it does not
     // run Activate a second time.
     bool m_activatedByShow = false;

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "bar/bar_window.h"
 #include "core/resident_window.h"
 #include "fake_shell.h"
 
@@ -14,6 +15,7 @@ class CommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void hidingAndAskingMakeNoWindow();
+    void residentFollowsEvenABarNeverPainted();
     void startCommandsDoWhatTheirMenuItemDoes_data();
     void startCommandsDoWhatTheirMenuItemDoes();
 };
@@ -102,7 +104,9 @@ void CommandsTest::hidingAndAskingMakeNoWindow() {
     Program program(shell, dir.path());
     program.setEndHandler([] {});
     program.start();
-    QCOMPARE(madeForms(), QStringList({"Form1", "Form7"}));
+    // The resident window follows once the bar is painted.
+    QCOMPARE(madeForms(), QStringList({"Form1"}));
+    QTRY_COMPARE(madeForms(), QStringList({"Form1", "Form7"}));
 
     Commands& commands = program;
     QVERIFY(!commands.isRegistrationShown());
@@ -121,6 +125,18 @@ void CommandsTest::hidingAndAskingMakeNoWindow() {
     QVERIFY(commands.isRegistrationShown());
     QCOMPARE(program.SelIndex, 3);
     QCOMPARE(madeForms(), QStringList({"Form1", "Form4", "Form6", "Form7"}));
+}
+
+// The resident window and its tray icon wait for the bar's first paint, but not for ever.
+void CommandsTest::residentFollowsEvenABarNeverPainted() {
+    QTemporaryDir dir;
+    FakeShell shell;
+    Program program(shell, dir.path());
+    program.setEndHandler([] {});
+    program.start();
+    program.form1().hide();
+    QTRY_COMPARE_WITH_TIMEOUT(madeForms(), QStringList({"Form1", "Form7"}), 3000);
+    QVERIFY(program.TrayHwnd != 0);
 }
 
 QTEST_MAIN(CommandsTest)

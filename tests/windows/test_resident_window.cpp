@@ -43,6 +43,8 @@ void ResidentWindowTest::init() {
     m_ended = 0;
     m_program->setEndHandler([this] { ++m_ended; });
     m_program->start();
+    // The resident window loads once the bar is painted.
+    QTRY_VERIFY(m_program->TrayHwnd != 0);
 }
 
 void ResidentWindowTest::cleanup() {
