@@ -19,8 +19,9 @@ from desktop import Desktop, Tenmado, wait_until  # noqa: E402
 BAR_GREY = (204, 204, 204)
 
 
-def one_start(desktop):
-    program = Tenmado(desktop).start()
+def one_start(program):
+    desktop = program.desktop
+    program.start()
     try:
         wait_until(program.bar, timeout=15, interval=0.002, message="the bar")
         mapped = time.monotonic() - program.started
@@ -44,8 +45,11 @@ def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 20
     desktop = Desktop(1024, 768).start()
     try:
-        one_start(desktop)  # the first start warms the disk cache and the font cache
-        results = [one_start(desktop) for _ in range(runs)]
+        # One copy started again and again, as an installed program is: a file just written
+        # starts some 8 ms slower. The first start warms the disk cache and the font cache.
+        program = Tenmado(desktop)
+        one_start(program)
+        results = [one_start(program) for _ in range(runs)]
     finally:
         desktop.stop()
     print("%d starts on a 1024 x 768 Xvfb desktop with openbox and trayer" % runs)

@@ -207,14 +207,17 @@ def start_xeyes(desktop):
 def startup(desktop, screen, watch, runs):
     """Process start to the bar (or the bare window) mapped and painted, alternately."""
     results = {"tenmado": ([], []), "bare": ([], [])}
+    # One copy of the program, started again and again as the bare window's one file is: the
+    # first start from a file just written takes some 8 ms longer before main(), whatever the
+    # program, which is no part of the program's own start.
+    tenmado = Tenmado(desktop)
     bar_grey = (204, 204, 204)
     bare_blue = (40, 120, 200)
     for i in range(runs + 1):
         for kind in ("tenmado", "bare"):
             t0 = time.monotonic()
             if kind == "tenmado":
-                program = Tenmado(desktop).start()
-                process = program.process
+                process = tenmado.start().process
                 is_it = lambda r: r.startswith("Tenmado %d 21 " % WIDTH)
                 painted = lambda: screen.pixel(300, 8) == bar_grey
             else:
