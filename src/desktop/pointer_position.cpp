@@ -64,5 +64,9 @@ std::optional<QPoint> PointerPosition::position() {
         return std::nullopt;
     const QPoint native(reply->root_x, reply->root_y);
     std::free(reply);
+    // Nothing is selected here, but the server sends a few events to every client (keyboard
+    // mapping changes); they are read with the answers and would pile up unread.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
+        std::free(event);
     return independent(native);
 }
