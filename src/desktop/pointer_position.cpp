@@ -8,7 +8,6 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
-#include <cmath>
 #include <cstdlib>
 
 namespace {
