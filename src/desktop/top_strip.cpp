@@ -58,9 +58,10 @@ protected:
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-            if (change->window == m_root &&
-                (change->atom == m_clientList || change->atom == m_workArea))
+            if (change->window == m_root && change->atom == m_workArea)
                 settle();
+            else if (change->window == m_root && change->atom == m_clientList)
+                settle(Others::sameIsEnough);
             break;
         }
         default:
@@ -98,8 +99,7 @@ private:
     // partial one. A panel that itself lies below the bar's top strip (one that went below
     // the bar) does not push the bar: two such panels would otherwise push each other down
     // the screen for ever.
-    int othersTop(const QRect& bar, std::vector<uint32_t> clients) const {
-        std::erase(clients, m_id);
+    int othersTop(const QRect& bar, const std::vector<uint32_t>& clients) const {
         std::vector<std::vector<uint32_t>> struts =
             x11::read32(clients, m_partial, XCB_ATOM_CARDINAL);
         std::vector<xcb_window_t> older;
@@ -156,13 +156,31 @@ private:
         return tops;
     }
 
-    void settle() {
+    // The other programs' windows, in a steady order; the bar's own program's windows (the
+    // launcher, the panels) keep no strut, and their coming and going moves no one.
+    std::vector<uint32_t> othersAmong(std::vector<uint32_t> clients) const {
+        const xcb_setup_t* setup = xcb_get_setup(x11::connection());
+        std::erase_if(clients, [setup](uint32_t window) {
+            return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+        });
+        std::ranges::sort(clients);
+        return clients;
+    }
+
+    enum class Others { readAgain, sameIsEnough };
+
+    // A changed work area may be any panel's changed strut; a changed client list that holds
+    // the same other windows as at the last look changes nothing.
+    void settle(Others others = Others::readAgain) {
         const auto clients = x11::ask32(m_root, m_clientList, XCB_ATOM_WINDOW);
         const QRect bar = native();
-        const std::vector<uint32_t> list = x11::answer32(clients, XCB_ATOM_WINDOW);
+        std::vector<uint32_t> list = othersAmong(x11::answer32(clients, XCB_ATOM_WINDOW));
         if (bar.isNull())
             return;
-        const int wanted = othersTop(bar, list);
+        if (others == Others::sameIsEnough && list == m_others)
+            return;
+        m_others = std::move(list);
+        const int wanted = othersTop(bar, m_others);
         if (wanted == bar.top()) {
             reserve(bar);
             return;
@@ -198,6 +216,7 @@ private:
     xcb_atom_t m_partial = XCB_ATOM_NONE;
     xcb_atom_t m_full = XCB_ATOM_NONE;
     std::vector<uint32_t> m_strut;
+    std::vector<uint32_t> m_others;
 };
 
 } // namespace
