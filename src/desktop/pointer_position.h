@@ -7,10 +7,10 @@
 struct xcb_connection_t;
 
 // Where the pointer is, asked of the X server over a connection of the program's own. The
-// answer comes straight back to the thread that asks: on the toolkit's connection, its event
-// reader thread wakes for every answer and hands it on, which doubles the cost of the eyes'
-// tick. The connection is opened on the first question, so a program whose eyes stay hidden
-// never opens it; nothing is ever selected on it.
+// answer comes straight back to the thread that asks. On the toolkit's connection, its event
+// reader thread wakes for every answer and hands it on, a third of the wake-ups and a quarter
+// of the time of the eyes' tick. The connection is opened on the first question, so a program
+// whose eyes stay hidden never opens it; nothing is ever selected on it.
 class PointerPosition {
 public:
     PointerPosition() = default;
