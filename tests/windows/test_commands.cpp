@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 // Commands that hide or ask leave windows that were never shown unmade; only showing makes a
 // window, and the answer to a question is the same before and after.
 class CommandsTest : public QObject {
@@ -42,6 +44,18 @@ QStringList shownForms() {
     return names;
 }
 
+// A program started on a fake desktop, in a folder of its own.
+struct StartedProgram {
+    explicit StartedProgram(std::function<void()> onEnd = [] {}) : program(shell, dir.path()) {
+        program.setEndHandler(std::move(onEnd));
+        program.start();
+    }
+
+    QTemporaryDir dir;
+    FakeShell shell;
+    Program program;
+};
+
 // What a user can see of the program after a command, twice in a row.
 struct Outcome {
     QList<QStringList> shown;
@@ -53,12 +67,9 @@ struct Outcome {
 };
 
 Outcome runTwice(const std::function<void(Program&)>& command) {
-    QTemporaryDir dir;
-    FakeShell shell;
     Outcome outcome;
-    Program program(shell, dir.path());
-    program.setEndHandler([&outcome] { outcome.ended = true; });
-    program.start();
+    StartedProgram started([&outcome] { outcome.ended = true; });
+    Program& program = started.program;
     for (int i = 0; i < 2; ++i) {
         command(program);
         outcome.shown << shownForms();
@@ -67,7 +78,7 @@ Outcome runTwice(const std::function<void(Program&)>& command) {
                                       resident.Task_NOM()->isChecked(),
                                       resident.TaskEYE()->isChecked(), program.eyesShown()};
     }
-    for (const FakeShell::WindowPos& pos : shell.windowPositions)
+    for (const FakeShell::WindowPos& pos : started.shell.windowPositions)
         outcome.topmost << pos.topmost;
     return outcome;
 }
@@ -99,11 +110,8 @@ void CommandsTest::startCommandsDoWhatTheirMenuItemDoes() {
 }
 
 void CommandsTest::hidingAndAskingMakeNoWindow() {
-    QTemporaryDir dir;
-    FakeShell shell;
-    Program program(shell, dir.path());
-    program.setEndHandler([] {});
-    program.start();
+    StartedProgram started;
+    Program& program = started.program;
     // The resident window follows once the bar is painted.
     QCOMPARE(madeForms(), QStringList({"Form1"}));
     QTRY_COMPARE(madeForms(), QStringList({"Form1", "Form7"}));
@@ -129,11 +137,8 @@ void CommandsTest::hidingAndAskingMakeNoWindow() {
 
 // The resident window and its tray icon wait for the bar's first paint, but not for ever.
 void CommandsTest::residentFollowsEvenABarNeverPainted() {
-    QTemporaryDir dir;
-    FakeShell shell;
-    Program program(shell, dir.path());
-    program.setEndHandler([] {});
-    program.start();
+    StartedProgram started;
+    Program& program = started.program;
     program.form1().hide();
     QTRY_COMPARE_WITH_TIMEOUT(madeForms(), QStringList({"Form1", "Form7"}), 3000);
     QVERIFY(program.TrayHwnd != 0);
