@@ -2,9 +2,9 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/running_instance.h"
+#include "app/single_instance.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/display_connection.h"
-#include "desktop/single_instance.h"
 #include "forms/fonts.h"
 
 #include <QApplication>
