@@ -22,11 +22,7 @@ int main(int argc, char* argv[]) {
     const CommandLine line = parseCommandLine(arguments);
     switch (line.action) {
     case CommandLine::Action::help:
-        std::fputs(commandLineHelp({QStringLiteral("--autostart on|off  start at login, or no "
-                                                   "longer")})
-                       .toLocal8Bit()
-                       .constData(),
-                   stdout);
+        std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         return 0;
     case CommandLine::Action::version:
         std::puts("Tenmado 1.5");
