@@ -96,12 +96,14 @@ class OneProgram(DesktopTestCase):
             "import socket, sys\n"
             "s = socket.socket(socket.AF_UNIX)\n"
             "s.connect(sys.argv[1])\n"
-            "s.sendall(b'quit\\n')\n"
             "s.settimeout(5)\n"
+            # The program may hang up before the command is even sent: a dropped line is the
+            # answer, whichever side sees it first.
             "try:\n"
+            "    s.sendall(b'quit\\n')\n"
             "    sys.stdout.write(repr(s.recv(64)))\n"
-            "except ConnectionResetError:\n"
-            "    sys.stdout.write('reset')\n"
+            "except (BrokenPipeError, ConnectionResetError):\n"
+            "    sys.stdout.write('dropped')\n"
         )
         r = subprocess.run(
             ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
@@ -114,7 +116,7 @@ class OneProgram(DesktopTestCase):
             self.skipTest("cannot run a process as another user here: %r" % r.stderr)
         # Connected, and then dropped without an answer.
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn(r.stdout, (b"b''", b"reset"))
+        self.assertIn(r.stdout, (b"b''", b"dropped"))
         assert_never(lambda: not program.is_alive(), 1.0, "another user's quit was carried out")
         self.command("--eyes")  # its own user still gets through
 
