@@ -38,6 +38,11 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    if (const QString reason = display::unreachableReason(); !reason.isEmpty()) {
+        std::fprintf(stderr, "tenmado: %s\n", reason.toLocal8Bit().constData());
+        return 1;
+    }
+
     SingleInstance instance(qEnvironmentVariable("DISPLAY"));
     if (const std::optional<int> status = handToRunningInstance(instance, line.command))
         return *status;

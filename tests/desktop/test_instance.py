@@ -203,6 +203,40 @@ class CommandLine(DesktopTestCase):
         # None of them started a program.
         self.assertEqual(self.desktop.search("--onlyvisible", "--name", "^Tenmado$"), [])
 
+    def test_without_an_x_server_one_line_says_so(self):
+        probe = Tenmado(self.desktop)
+        # A number no server of this machine holds: no socket and no lock.
+        dead = next(n for n in range(500, 1000)
+                    if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                    and not os.path.exists("/tmp/.X%d-lock" % n))
+        for case, display, platform, said in (
+            ("no DISPLAY", None, None, "DISPLAY is not set"),
+            ("a server that is gone", ":%d" % dead, None, "X display ':%d'" % dead),
+            ("xcb asked for", ":%d" % dead, "xcb", "X display ':%d'" % dead),
+            ("not a display name", "no:where", None, "'no:where'"),
+        ):
+            with self.subTest(case):
+                probe.env = {k: v for k, v in self.desktop.env.items()
+                             if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+                probe.env["XDG_CONFIG_HOME"] = probe.config_home
+                if display is not None:
+                    probe.env["DISPLAY"] = display
+                if platform is not None:
+                    probe.env["QT_QPA_PLATFORM"] = platform
+                status, out, err = probe.again()
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertTrue(err.startswith("tenmado: "), err)
+                self.assertIn(said, err)
+        # What needs no screen still works without one.
+        status, out, err = probe.again("--help")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("--autostart", out)
+        self.assertEqual(probe.again("--autostart", "on")[0], 0)
+        self.assertTrue(os.path.exists(os.path.join(probe.config_home, "autostart",
+                                                    "tenmado.desktop")))
+        self.assertEqual(probe.again("--autostart", "off")[0], 0)
+
 
 if __name__ == "__main__":
     unittest.main()
