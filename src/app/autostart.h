@@ -10,5 +10,12 @@
 // 2 not understood). Runs before, and instead of, the program itself.
 int autostartCommand(const QStringList& args);
 
-// The entry that starts `executable` at login.
-QByteArray autostartEntry(const QString& executable);
+// The entry that starts the program at `executable` (the path's bytes as the system has them) at
+// login; empty, with the reason in `why`, when the path cannot be written in an entry, whose
+// text is UTF-8 without control characters.
+QByteArray autostartEntry(const QByteArray& executable, QString* why = nullptr);
+
+// The folder the user's login entries go in: $XDG_CONFIG_HOME/autostart, or
+// $HOME/.config/autostart; a relative $XDG_CONFIG_HOME counts as none. Empty, with the reason
+// in `why`, when neither says where.
+QString autostartFolder(QString* why = nullptr);
