@@ -1,24 +1,68 @@
 #include "app/autostart.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
-const QString entryName = QStringLiteral("autostart/tenmado.desktop");
+const QString entryName = QStringLiteral("tenmado.desktop");
 
-QString entryPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(entryName);
+// The executable that runs now, wherever it was started from, as the bytes the system names it
+// by: a name that is not UTF-8 must not turn into another one on its way into the entry.
+QByteArray runningExecutable() {
+    QByteArray path(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), size_t(path.size()));
+        if (length < 0)
+            return {};
+        if (length < path.size()) {
+            path.truncate(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
-// The executable that runs now, wherever it was started from.
-QString runningExecutable() {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+// An absolute folder from the environment; a relative one is as good as none.
+QString absoluteFolder(const char* variable) {
+    const QString folder = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(folder) ? folder : QString();
+}
+
+// A path the entry cannot hold, for the line that says so: every byte that is not plain
+// printable ASCII as \xNN.
+QString shown(const QByteArray& path) {
+    QString text;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f)
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        else
+            text += QLatin1Char(c);
+    }
+    return text;
+}
+
+// What keeps `path` out of an entry, or nothing. Tabs and line breaks have escapes; no other
+// control character has one.
+QString unwritable(const QByteArray& path) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder does its work, and learns of errors, when its result is taken.
+    const QString decoded = utf8.decode(path);
+    if (utf8.hasError())
+        return QStringLiteral("its name is not UTF-8, the only text a login entry holds");
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f)
+            return QStringLiteral("its name holds a control character, which a login entry "
+                                  "cannot hold");
+    }
+    return {};
 }
 
 // The escapes every string value of an entry takes.
@@ -47,9 +91,9 @@ QByteArray escaped(const QByteArray& value) {
 
 // An Exec argument: in double quotes, with the characters reserved there escaped, and then
 // escaped once more as any string value is.
-QByteArray quoted(const QString& argument) {
+QByteArray quoted(const QByteArray& argument) {
     QByteArray inner;
-    for (const char c : argument.toUtf8()) {
+    for (const char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             inner += '\\';
         if (c == '%')
@@ -66,14 +110,34 @@ void say(const QString& text) {
 // Off is an entry too: one with Hidden=true in the user's folder stands in for the entry of the
 // same name in /etc/xdg/autostart, which removing the user's own would leave to start.
 int writeEntry(bool hidden) {
-    const QString path = entryPath();
-    if (!QDir().mkpath(QFileInfo(path).path())) {
+    QString why;
+    const QString folder = autostartFolder(&why);
+    if (folder.isEmpty()) {
+        say(QStringLiteral("cannot %1: %2")
+                .arg(hidden ? QStringLiteral("turn starting at login off")
+                            : QStringLiteral("start at login"),
+                     why));
+        return 1;
+    }
+    const QByteArray executable = runningExecutable();
+    if (executable.isEmpty()) {
+        say(QStringLiteral("cannot start at login: cannot tell where this program is"));
+        return 1;
+    }
+    const QByteArray entry = autostartEntry(executable, &why, hidden);
+    if (entry.isEmpty()) {
+        say(QStringLiteral("cannot write a login entry for %1: %2; move the program to a folder "
+                           "whose name can be written there")
+                .arg(shown(executable), why));
+        return 1;
+    }
+    const QString path = QDir(folder).filePath(entryName);
+    if (!QDir().mkpath(folder)) {
         say(QStringLiteral("cannot make the folder of %1").arg(path));
         return 1;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(autostartEntry(runningExecutable(), hidden)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit()) {
         say(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         return 1;
     }
@@ -82,7 +146,12 @@ int writeEntry(bool hidden) {
 
 } // namespace
 
-QByteArray autostartEntry(const QString& executable, bool hidden) {
+QByteArray autostartEntry(const QByteArray& executable, QString* why, bool hidden) {
+    if (const QString reason = unwritable(executable); !reason.isEmpty()) {
+        if (why)
+            *why = reason;
+        return {};
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tenmado\n"
@@ -91,7 +160,7 @@ QByteArray autostartEntry(const QString& executable, bool hidden) {
            // Once the executable is gone (removed, or a build folder cleaned), the entry
            // starts nothing.
            "TryExec=" +
-           escaped(executable.toUtf8()) +
+           escaped(executable) +
            "\n"
            "Exec=" +
            quoted(executable) +
@@ -100,6 +169,21 @@ QByteArray autostartEntry(const QString& executable, bool hidden) {
            "Terminal=false\n"
            "StartupWMClass=Tenmado\n" +
            (hidden ? "Hidden=true\n" : "");
+}
+
+QString autostartFolder(QString* why) {
+    QString config = absoluteFolder("XDG_CONFIG_HOME");
+    if (config.isEmpty()) {
+        const QString home = absoluteFolder("HOME");
+        if (home.isEmpty()) {
+            if (why)
+                *why = QStringLiteral("neither XDG_CONFIG_HOME nor HOME names a folder to keep "
+                                      "the login entry in");
+            return {};
+        }
+        config = QDir(home).filePath(QStringLiteral(".config"));
+    }
+    return QDir(config).filePath(QStringLiteral("autostart"));
 }
 
 int autostartCommand(const QStringList& args) {

@@ -40,11 +40,23 @@ constexpr std::array<OtherOption, 3> otherOptions{{
     {"--version", "", "print the version and exit", ""},
 }};
 
+const QLatin1String autostartOption("--autostart");
+
+CommandLine twoCommands(CommandLine line, const QString& first, const QString& second) {
+    line.action = CommandLine::Action::fail;
+    line.error =
+        QStringLiteral("two commands given, '%1' and '%2': give one at a time").arg(first, second);
+    return line;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine line;
-    for (const QString& argument : arguments) {
+    // The spelling of the command seen first, for saying which two were given.
+    QString given;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             line.action = CommandLine::Action::help;
             return line;
@@ -52,6 +64,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (argument == QLatin1String("--version")) {
             line.action = CommandLine::Action::version;
             return line;
+        }
+        if (argument == autostartOption) {
+            if (!given.isEmpty() && given != argument)
+                return twoCommands(line, given, argument);
+            given = argument;
+            line.action = CommandLine::Action::autostart;
+            // Its choice; whether it is one is for the command itself to say.
+            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-')))
+                ++i;
+            continue;
         }
         const Option* found = nullptr;
         for (const Option& option : options) {
@@ -66,11 +88,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return line;
         }
         // One start carries one command; a second would have to wait for the first's menu.
-        if (line.command != StartCommand::none && line.command != found->command) {
-            line.action = CommandLine::Action::fail;
-            line.error = QStringLiteral("only one command at a time ('%1')").arg(argument);
-            return line;
-        }
+        if (!given.isEmpty() && given != argument)
+            return twoCommands(line, given, argument);
+        given = argument;
         line.command = found->command;
     }
     return line;

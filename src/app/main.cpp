@@ -16,11 +16,11 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // Turning the start at login on or off is all such a start does.
-    if (arguments.value(0) == QLatin1String("--autostart"))
-        return autostartCommand(arguments);
     const CommandLine line = parseCommandLine(arguments);
     switch (line.action) {
+    // Turning the start at login on or off is all such a start does.
+    case CommandLine::Action::autostart:
+        return autostartCommand(arguments);
     case CommandLine::Action::help:
         std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         return 0;
@@ -33,6 +33,11 @@ int main(int argc, char* argv[]) {
         return 2;
     case CommandLine::Action::run:
         break;
+    }
+
+    if (const QString reason = display::unreachableReason(); !reason.isEmpty()) {
+        std::fprintf(stderr, "tenmado: %s\n", reason.toLocal8Bit().constData());
+        return 1;
     }
 
     SingleInstance instance(qEnvironmentVariable("DISPLAY"));

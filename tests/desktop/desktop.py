@@ -321,6 +321,7 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_DIRS": ":".join(self._system_data_without_applications()),
             # The machine's own lists and autostart entries stay out of the test.
             "XDG_CONFIG_DIRS": os.path.join(self.root, "etc-xdg"),
             "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
@@ -336,6 +337,24 @@ class Desktop:
         for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(env[d], mode=0o700, exist_ok=True)
         return env
+
+    def _system_data_without_applications(self):
+        """The machine's data folders, each seen through a folder of links that leaves out its
+        applications/: the MIME database, icons and themes stay in sight, but no program the
+        machine happens to have installed opens a file or an address, unless a test registers
+        one itself."""
+        system = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+        view = []
+        for folder in system.split(":"):
+            if not os.path.isabs(folder) or not os.path.isdir(folder):
+                continue
+            mirror = os.path.join(self.root, "share-%d" % len(view))
+            os.makedirs(os.path.join(mirror, "applications"))
+            for name in os.listdir(folder):
+                if name != "applications":
+                    os.symlink(os.path.join(folder, name), os.path.join(mirror, name))
+            view.append(mirror)
+        return view
 
     # -- processes --------------------------------------------------------------------------
 

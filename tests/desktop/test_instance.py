@@ -96,12 +96,14 @@ class OneProgram(DesktopTestCase):
             "import socket, sys\n"
             "s = socket.socket(socket.AF_UNIX)\n"
             "s.connect(sys.argv[1])\n"
-            "s.sendall(b'quit\\n')\n"
             "s.settimeout(5)\n"
+            # The program may hang up before the command is even sent: a dropped line is the
+            # answer, whichever side sees it first.
             "try:\n"
+            "    s.sendall(b'quit\\n')\n"
             "    sys.stdout.write(repr(s.recv(64)))\n"
-            "except ConnectionResetError:\n"
-            "    sys.stdout.write('reset')\n"
+            "except (BrokenPipeError, ConnectionResetError):\n"
+            "    sys.stdout.write('dropped')\n"
         )
         r = subprocess.run(
             ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
@@ -114,7 +116,7 @@ class OneProgram(DesktopTestCase):
             self.skipTest("cannot run a process as another user here: %r" % r.stderr)
         # Connected, and then dropped without an answer.
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn(r.stdout, (b"b''", b"reset"))
+        self.assertIn(r.stdout, (b"b''", b"dropped"))
         assert_never(lambda: not program.is_alive(), 1.0, "another user's quit was carried out")
         self.command("--eyes")  # its own user still gets through
 
@@ -200,6 +202,40 @@ class CommandLine(DesktopTestCase):
         self.assertIn("unknown option '--launch'", err)
         # None of them started a program.
         self.assertEqual(self.desktop.search("--onlyvisible", "--name", "^Tenmado$"), [])
+
+    def test_without_an_x_server_one_line_says_so(self):
+        probe = Tenmado(self.desktop)
+        # A number no server of this machine holds: no socket and no lock.
+        dead = next(n for n in range(500, 1000)
+                    if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                    and not os.path.exists("/tmp/.X%d-lock" % n))
+        for case, display, platform, said in (
+            ("no DISPLAY", None, None, "DISPLAY is not set"),
+            ("a server that is gone", ":%d" % dead, None, "X display ':%d'" % dead),
+            ("xcb asked for", ":%d" % dead, "xcb", "X display ':%d'" % dead),
+            ("not a display name", "no:where", None, "'no:where'"),
+        ):
+            with self.subTest(case):
+                probe.env = {k: v for k, v in self.desktop.env.items()
+                             if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+                probe.env["XDG_CONFIG_HOME"] = probe.config_home
+                if display is not None:
+                    probe.env["DISPLAY"] = display
+                if platform is not None:
+                    probe.env["QT_QPA_PLATFORM"] = platform
+                status, out, err = probe.again()
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertTrue(err.startswith("tenmado: "), err)
+                self.assertIn(said, err)
+        # What needs no screen still works without one.
+        status, out, err = probe.again("--help")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("--autostart", out)
+        self.assertEqual(probe.again("--autostart", "on")[0], 0)
+        self.assertTrue(os.path.exists(os.path.join(probe.config_home, "autostart",
+                                                    "tenmado.desktop")))
+        self.assertEqual(probe.again("--autostart", "off")[0], 0)
 
 
 if __name__ == "__main__":

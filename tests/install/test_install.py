@@ -297,6 +297,21 @@ class Install(unittest.TestCase):
         self.assertEqual(wrong.returncode, 2)
         self.assertIn(b"--autostart on|off", wrong.stderr)
 
+    def test_a_program_whose_path_no_entry_can_hold_is_not_started_at_login(self):
+        config = os.path.join(self.root, "config-latin1")
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        # A folder named in Latin-1: as UTF-8 it would read as another folder, or none.
+        folder = os.path.join(os.fsencode(self.root), b"jos\xe9")
+        os.makedirs(folder)
+        exe = os.path.join(folder, b"tenmado")
+        shutil.copy2(self.installed("bin/tenmado"), exe)
+        run = subprocess.run([exe, "--autostart", "on"], env=env, stderr=subprocess.PIPE)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"jos\\xe9/tenmado", run.stderr)
+        self.assertIn(b"not UTF-8", run.stderr)
+        self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(config, "autostart", "tenmado.desktop")))
+
 
 if __name__ == "__main__":
     unittest.main()

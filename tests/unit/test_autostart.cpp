@@ -1,7 +1,9 @@
 #include "app/autostart.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,11 @@ private slots:
     void onWritesTheEntryAndOffHidesIt();
     void execNamesThePathWhateverItHolds_data();
     void execNamesThePathWhateverItHolds();
+    void aPathNoEntryCanHoldIsRefused_data();
+    void aPathNoEntryCanHoldIsRefused();
+    void folder_data();
+    void folder();
+    void withoutAFolderNothingIsWritten();
     void notUnderstood_data();
     void notUnderstood();
 
@@ -26,6 +33,7 @@ private:
 
 void TestAutostart::init() {
     QVERIFY(m_dir.isValid());
+    qputenv("HOME", QFile::encodeName(m_dir.filePath(u"home"_s)));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
     QFile::remove(entry());
 }
@@ -74,7 +82,7 @@ void TestAutostart::execNamesThePathWhateverItHolds() {
     QFETCH(QString, path);
     QFETCH(QByteArray, exec);
     for (const bool hidden : {false, true}) {
-        const QByteArray text = autostartEntry(path, hidden);
+        const QByteArray text = autostartEntry(path.toUtf8(), nullptr, hidden);
         QVERIFY2(text.contains("\nExec=" + exec + "\n"), text.constData());
         valid(text, path);
     }
@@ -92,6 +100,79 @@ void TestAutostart::valid(const QByteArray& text, const QString& path) {
     check.start(validate, {file.fileName()});
     QVERIFY(check.waitForFinished());
     QVERIFY2(check.exitCode() == 0 && check.readAll().isEmpty(), qPrintable(path));
+}
+
+void TestAutostart::aPathNoEntryCanHoldIsRefused_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a Latin-1 folder") << QByteArray("/home/jos\xe9/tenmado") << u"UTF-8"_s;
+    QTest::newRow("a byte cut off") << QByteArray("/home/\xe5\xa4/tenmado") << u"UTF-8"_s;
+    QTest::newRow("a long form of '/'") << QByteArray("/x\xc0\xaf/tenmado") << u"UTF-8"_s;
+    QTest::newRow("a control character")
+        << QByteArray("/x/a\x01b/tenmado") << u"control character"_s;
+    QTest::newRow("delete") << QByteArray("/x/a\x7f/tenmado") << u"control character"_s;
+}
+
+// Written anyway, such a name turns into another one, or into no entry at all.
+void TestAutostart::aPathNoEntryCanHoldIsRefused() {
+    QFETCH(QByteArray, path);
+    QFETCH(QString, reason);
+    QString why;
+    QCOMPARE(autostartEntry(path, &why), QByteArray());
+    QVERIFY2(why.contains(reason), qPrintable(why));
+}
+
+void TestAutostart::folder_data() {
+    QTest::addColumn<QByteArray>("config"); // "-": not set
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("folder"); // "": none
+    QTest::newRow("the configuration folder")
+        << QByteArray("/c/fg") << QByteArray("/h") << u"/c/fg/autostart"_s;
+    QTest::newRow("the home's") << QByteArray("-") << QByteArray("/h") << u"/h/.config/autostart"_s;
+    QTest::newRow("an empty configuration folder")
+        << QByteArray("") << QByteArray("/h") << u"/h/.config/autostart"_s;
+    QTest::newRow("a relative configuration folder")
+        << QByteArray("cfg") << QByteArray("/h") << u"/h/.config/autostart"_s;
+    QTest::newRow("neither") << QByteArray("-") << QByteArray("-") << QString();
+    QTest::newRow("a relative home") << QByteArray("-") << QByteArray("h") << QString();
+    QTest::newRow("both relative") << QByteArray("cfg") << QByteArray("h") << QString();
+}
+
+void TestAutostart::folder() {
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, folder);
+    const auto set = [](const char* name, const QByteArray& value) {
+        if (value == "-")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("XDG_CONFIG_HOME", config);
+    set("HOME", home);
+    QString why;
+    QCOMPARE(autostartFolder(&why), folder);
+    if (folder.isEmpty())
+        QVERIFY2(why.contains(u"HOME"_s) && why.contains(u"XDG_CONFIG_HOME"_s), qPrintable(why));
+}
+
+// Neither folder known: nothing is written anywhere, least of all in /.config, and nothing is
+// said to be off that may be on.
+void TestAutostart::withoutAFolderNothingIsWritten() {
+    const QString work = m_dir.filePath(u"work"_s);
+    QVERIFY(QDir().mkpath(work));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    qputenv("XDG_CONFIG_HOME", "config");
+    QCOMPARE(autostartCommand({u"--autostart"_s, u"on"_s}), 0);
+    QVERIFY(QFile::exists(m_dir.filePath(u"home/.config/autostart/tenmado.desktop"_s)));
+    qunsetenv("HOME");
+    QCOMPARE(autostartCommand({u"--autostart"_s, u"off"_s}), 1);
+    QCOMPARE(autostartCommand({u"--autostart"_s, u"on"_s}), 1);
+    QVERIFY(QFile::exists(m_dir.filePath(u"home/.config/autostart/tenmado.desktop"_s)));
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestAutostart::notUnderstood_data() {

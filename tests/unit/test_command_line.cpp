@@ -44,7 +44,18 @@ void TestCommandLine::parse_data() {
     row("a prefix is no option", {"--launch"}, A::fail, C::none, "unknown option '--launch'");
     row("a value", {"file.txt"}, A::fail, C::none, "unexpected argument 'file.txt'");
     row("two commands", {"--front", "--normal"}, A::fail, C::front,
-        "only one command at a time ('--normal')");
+        "two commands given, '--front' and '--normal': give one at a time");
+    row("autostart", {"--autostart", "on"}, A::autostart, C::none);
+    row("autostart, its choice left to it", {"--autostart", "maybe"}, A::autostart, C::none);
+    row("autostart without a choice", {"--autostart"}, A::autostart, C::none);
+    row("autostart after a command", {"--eyes", "--autostart", "on"}, A::fail, C::eyes,
+        "two commands given, '--eyes' and '--autostart': give one at a time");
+    row("a command after autostart", {"--autostart", "on", "--quit"}, A::fail, C::none,
+        "two commands given, '--autostart' and '--quit': give one at a time");
+    row("a command in autostart's place", {"--autostart", "--eyes"}, A::fail, C::none,
+        "two commands given, '--autostart' and '--eyes': give one at a time");
+    row("autostart with one word too many", {"--autostart", "on", "now"}, A::fail, C::none,
+        "unexpected argument 'now'");
 }
 
 void TestCommandLine::parse() {

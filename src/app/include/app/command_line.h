@@ -9,7 +9,9 @@ enum class StartCommand { none, launcher, menu, eyes, helpPanel, front, normal, 
 
 // A start's arguments, read before anything else happens.
 struct CommandLine {
-    enum class Action { run, help, version, fail };
+    // autostart: `--autostart`, which turns starting at login on or off and is carried out
+    // apart from the program (autostartCommand() reads its choice).
+    enum class Action { run, help, version, autostart, fail };
 
     Action action = Action::run;
     StartCommand command = StartCommand::none;

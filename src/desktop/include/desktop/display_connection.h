@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QString>
+
 // How the program talks to the X server, settled around the making of the application object.
 namespace display {
+
+// Before anything else that needs the screen: when the toolkit is going to take the X server
+// and none answers, the line that says so, naming the display; empty otherwise. The toolkit's
+// own way is an abort that blames the installation. Another platform asked for, or a Wayland
+// session, is left to the toolkit.
+QString unreachableReason();
 
 // Before the application object connects: every picture goes to the server in the request
 // that draws it, not through shared memory. The bar draws a few hundred bytes a minute, and
