@@ -112,6 +112,7 @@ enum class Setup {
     openToOthers,
     othersFolder,
     lockCannotBeMade,
+    tooLongForASocket,
 };
 
 const passwd* nobody() {
@@ -136,6 +137,8 @@ bool arrange(const QString& path, Setup setup) {
     case Setup::othersFolder:
         return nobody() && ::mkdir(name.constData(), 0700) == 0 &&
                ::chown(name.constData(), nobody()->pw_uid, nobody()->pw_gid) == 0;
+    case Setup::tooLongForASocket:
+        return QDir().mkpath(path) && ::chmod(name.constData(), 0700) == 0;
     case Setup::lockCannotBeMade:
         // The lock's name is taken by a link that leads nowhere, as good as a full folder.
         return ::mkdir(name.constData(), 0700) == 0 &&
@@ -357,6 +360,8 @@ void TestSingleInstance::lockFolder_data() {
         << Setup::openToOthers << Setup::absent << u"temp"_s;
     QTest::newRow("runtime folder another user's")
         << Setup::othersFolder << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder too long for a socket")
+        << Setup::tooLongForASocket << Setup::absent << u"temp"_s;
     QTest::newRow("runtime folder with no room for the lock")
         << Setup::lockCannotBeMade << Setup::absent << u"temp"_s;
     QTest::newRow("own temporary folder there already")
@@ -375,7 +380,8 @@ void TestSingleInstance::lockFolder() {
     QFETCH(Setup, runtime);
     QFETCH(Setup, temp);
     QFETCH(QString, used);
-    const QString runtimeFolder = m_home->filePath(u"runtime"_s);
+    const QString runtimeFolder = m_home->filePath(
+        runtime == Setup::tooLongForASocket ? u"runtime/"_s + QString(120, u'r') : u"runtime"_s);
     const QString tempFolder = m_home->filePath(u"tmp/tenmado-%1"_s.arg(::geteuid()));
     if (!arrange(runtimeFolder, runtime) || !arrange(tempFolder, temp))
         QSKIP("this needs root and a user nobody");
@@ -410,7 +416,8 @@ void TestSingleInstance::lockFolder() {
             QVERIFY(
                 QDir(tempFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
     }
-    if (runtime == Setup::othersFolder || runtime == Setup::openToOthers)
+    if (runtime == Setup::othersFolder || runtime == Setup::openToOthers ||
+        runtime == Setup::tooLongForASocket)
         QVERIFY(
             QDir(runtimeFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
 
