@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libglib2.0-dev libxcb1-dev libxcb-xinput-dev libx11-dev libqt6svg6
     fonts-ipafont-gothic fonts-dejavu-extra
     xvfb openbox trayer xdotool x11-utils imagemagick python3
-    dbus-daemon dbus-bin libglib2.0-bin lxqt-panel xfce4-panel
+    dbus-daemon dbus-bin libglib2.0-bin lxqt-panel xfce4-panel gvfs
     xfwm4 fluxbox i3-wm tint2 wmctrl
     desktop-file-utils dpkg-dev man-db lintian appstream dex
     clang libclang-rt-14-dev

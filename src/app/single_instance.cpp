@@ -1,9 +1,10 @@
 #include "app/single_instance.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -109,33 +110,115 @@ QByteArray readAnswer(int fd, const QDeadlineTimer& deadline) {
     return line.left(line.indexOf('\n')).trimmed();
 }
 
+// A folder that is the user's alone: a real folder, not a link, owned by the user and open to
+// no one else.
+bool isPrivateFolder(const QByteArray& path) {
+    struct stat info;
+    return path.startsWith('/') && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+// A folder where the user may make one of its own: the user's, or one shared on purpose, where
+// no one can take away or replace what another made (sticky, as the temporary folder is). Never
+// the root folder.
+bool mayMakeIn(const QByteArray& parent) {
+    struct stat info;
+    return parent.startsWith('/') && parent != "/" && ::lstat(parent.constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || (info.st_mode & S_ISVTX));
+}
+
+// Makes the folder when it is not there yet; either way, true only when it is private.
+bool privateFolder(const QString& folder, bool mayMake) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (mayMake && path.startsWith('/')) {
+        struct stat info;
+        const QByteArray parent = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+        if (::lstat(path.constData(), &info) != 0 && errno == ENOENT && mayMakeIn(parent))
+            ::mkdir(path.constData(), 0700);
+    }
+    return isPrivateFolder(path);
+}
+
+struct LockFolder {
+    QString path;
+    // The program's own: made when it is not there.
+    bool ours;
+};
+
+QString absoluteFolder(const char* variable) {
+    const QString value = qEnvironmentVariable(variable);
+    return value.startsWith(QLatin1Char('/')) ? QDir::cleanPath(value) : QString();
+}
+
+// Where the lock may lie, best first. The runtime folder is the session's own; the temporary
+// folder is the machine's, shared by the user's sessions on it; the cache may be shared by
+// several machines, so each has a folder of its own there.
+std::vector<LockFolder> lockFolders() {
+    std::vector<LockFolder> folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        folders.push_back({runtime, false});
+    QString temp = absoluteFolder("TMPDIR");
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");
+    folders.push_back({temp + QStringLiteral("/tenmado-%1").arg(::geteuid()), true});
+    QString cache = absoluteFolder("XDG_CACHE_HOME");
+    if (cache.isEmpty()) {
+        const QString home = absoluteFolder("HOME");
+        if (!home.isEmpty())
+            cache = home + QStringLiteral("/.cache");
+    }
+    if (!cache.isEmpty()) {
+        QString host = QSysInfo::machineHostName();
+        for (QChar& c : host) {
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
+                c = QLatin1Char('_');
+        }
+        folders.push_back({cache + QStringLiteral("/tenmado-") + host, true});
+    }
+    return folders;
+}
+
+// Whether a program holds the lock at `path`; nothing is made.
+bool lockHeld(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    // Shared: two starts that look at once do not each take the other for the holder.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && isWouldBlock(errno);
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 // A later start that has connected, and as much of its word as has come.
 struct SingleInstance::Caller {
-    Caller(int socket, QSocketNotifier* watch) : fd(socket), notifier(watch) {}
+    Caller(int socket, QSocketNotifier* watch, QTimer* limit)
+        : fd(socket), notifier(watch), idle(limit) {}
     Caller(const Caller&) = delete;
     Caller& operator=(const Caller&) = delete;
     ~Caller() {
-        // Its own signal may be running: the notifier goes once that has returned.
+        // Its own signal may be running: the notifier and the timer go once that has returned.
         notifier->setEnabled(false);
         notifier->disconnect();
         notifier->deleteLater();
+        idle->stop();
+        idle->disconnect();
+        idle->deleteLater();
         ::close(fd);
     }
 
     const int fd;
     QSocketNotifier* const notifier;
+    QTimer* const idle;
     QByteArray line;
+    // Its command is being carried out: it is not hung up on meanwhile.
+    bool busy = false;
 };
 
-SingleInstance::SingleInstance(const QString& display, QObject* parent) : QObject(parent) {
-    // Qt makes the folder when XDG_RUNTIME_DIR is unset and checks that it is ours alone.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString base = folder + QStringLiteral("/tenmado-display") + displayName(display);
-    m_lockPath = base + QStringLiteral(".lock");
-    m_socketPath = base + QStringLiteral(".socket");
-}
+SingleInstance::SingleInstance(const QString& display, QObject* parent)
+    : QObject(parent), m_name(displayName(display)) {}
 
 SingleInstance::~SingleInstance() {
     m_callers.clear();
@@ -151,17 +234,46 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::claim() {
     if (m_lock >= 0)
         return true;
-    // Close-on-exec: a program started from the launcher must not keep the lock alive.
-    const int fd = ::open(QFile::encodeName(m_lockPath).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return true; // nowhere to keep a lock: run alone, as before there was one
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+    m_tried.clear();
+    m_unplaced = false;
+    m_socketPath.clear();
+    bool placed = false;
+    for (const LockFolder& folder : lockFolders()) {
+        const QString base = folder.path + QStringLiteral("/tenmado-display") + m_name;
+        sockaddr_un address;
+        // A folder whose socket no one could reach is no place for the lock either.
+        const bool fits = socketAddress(base + QStringLiteral(".socket"), &address);
+        if (placed) {
+            // A program that found no room in an earlier folder when it started holds its lock
+            // in a later one; it is the one that runs.
+            if (fits && privateFolder(folder.path, false) &&
+                lockHeld(base + QStringLiteral(".lock"))) {
+                ::close(m_lock);
+                m_lock = -1;
+                m_socketPath = base + QStringLiteral(".socket");
+                return false;
+            }
+            continue;
+        }
+        // Close-on-exec: a program started from the launcher must not keep the lock alive.
+        const int fd = fits && privateFolder(folder.path, folder.ours)
+                           ? ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                           : -1;
+        if (fd < 0) {
+            m_tried << folder.path;
+            continue;
+        }
+        placed = true;
+        m_socketPath = base + QStringLiteral(".socket");
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        m_lock = fd;
     }
-    m_lock = fd;
-    return true;
+    m_unplaced = !placed;
+    return placed;
 }
 
 bool SingleInstance::listen() {
@@ -211,12 +323,32 @@ void SingleInstance::accept() {
             ::close(fd);
             continue;
         }
-        auto caller =
-            std::make_unique<Caller>(fd, new QSocketNotifier(fd, QSocketNotifier::Read, this));
-        Caller* const c = caller.get();
-        connect(c->notifier, &QSocketNotifier::activated, this, [this, c] { read(c); });
-        m_callers.push_back(std::move(caller));
+        take(fd);
     }
+}
+
+// Silent callers, or a great many, neither hold descriptors for long nor keep the one that
+// has something to say waiting behind them.
+void SingleInstance::take(int fd) {
+    if (m_callers.size() >= size_t(mostCallers)) {
+        const auto waiting = std::find_if(m_callers.begin(), m_callers.end(),
+                                          [](const auto& c) { return !c->busy; });
+        if (waiting == m_callers.end()) {
+            ::close(fd);
+            return;
+        }
+        m_callers.erase(waiting);
+    }
+    auto caller = std::make_unique<Caller>(fd, new QSocketNotifier(fd, QSocketNotifier::Read, this),
+                                           new QTimer(this));
+    Caller* const c = caller.get();
+    connect(c->notifier, &QSocketNotifier::activated, this, [this, c] { read(c); });
+    c->idle->setSingleShot(true);
+    connect(c->idle, &QTimer::timeout, this, [this, c] { hangUp(c); });
+    c->idle->start(callerIdleMs);
+    m_callers.push_back(std::move(caller));
+    // Its word has usually come with it.
+    read(c);
 }
 
 // Takes what has come and returns at once: a caller that sends nothing, or its word in
@@ -243,8 +375,11 @@ void SingleInstance::read(Caller* caller) {
         }
     }
     const QByteArray word = caller->line.left(end).trimmed();
-    // A slot may run an event loop of its own; this caller is not read again meanwhile.
+    // A slot may run an event loop of its own; this caller is neither read again nor put off
+    // meanwhile.
     caller->notifier->setEnabled(false);
+    caller->idle->stop();
+    caller->busy = true;
     emit commandReceived(word);
     // Written out now: after "終了" the event loop never comes round again.
     writeAll(caller->fd, QByteArrayLiteral("done\n"), QDeadlineTimer(answerWaitMs));
@@ -261,26 +396,28 @@ void SingleInstance::hangUp(Caller* caller) {
 bool SingleInstance::send(const QByteArray& word, int timeoutMs, bool* claimed) {
     *claimed = false;
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));
-    sockaddr_un address;
-    const bool reachable = socketAddress(m_socketPath, &address);
     while (!deadline.hasExpired()) {
-        if (reachable) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd >= 0 &&
-                ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                const bool answered =
-                    writeAll(fd, word + '\n', deadline) && readAnswer(fd, deadline) == "done";
-                ::close(fd);
-                return answered;
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
-        // The lock's holder may still be on its way to listening, or may have ended.
+        // Looked at afresh each time: the lock's holder may still be on its way to listening,
+        // or may have ended.
         if (claim()) {
             *claimed = true;
             return false;
         }
+        if (m_unplaced)
+            return false;
+        sockaddr_un address;
+        const int fd = socketAddress(m_socketPath, &address)
+                           ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)
+                           : -1;
+        if (fd >= 0 &&
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const bool answered =
+                writeAll(fd, word + '\n', deadline) && readAnswer(fd, deadline) == "done";
+            ::close(fd);
+            return answered;
+        }
+        if (fd >= 0)
+            ::close(fd);
         QThread::msleep(50);
     }
     return false;

@@ -219,9 +219,9 @@ private:
         return false;
     }
 
-    static void refuse(const QDBusMessage& call, const QString& why) {
+    void refuse(const QDBusMessage& call, const QString& why) {
         call.setDelayedReply(true);
-        QDBusConnection::sessionBus().send(call.createErrorReply(QDBusError::InvalidArgs, why));
+        m_menu->connection().send(call.createErrorReply(QDBusError::InvalidArgs, why));
     }
 
     MenuLayout layoutOf(int id, int depth, const QStringList& names) {
@@ -265,10 +265,11 @@ void ExportedMenu::setMenu(QMenu* menu) {
     changeLayout(rootId);
 }
 
-bool ExportedMenu::publish() {
+bool ExportedMenu::publish(const QDBusConnection& bus) {
     if (!m_published) {
-        m_published = QDBusConnection::sessionBus().registerObject(path(), this,
-                                                                   QDBusConnection::ExportAdaptors);
+        m_busName = bus.name();
+        m_published =
+            QDBusConnection(bus).registerObject(path(), this, QDBusConnection::ExportAdaptors);
     }
     return m_published;
 }
@@ -276,8 +277,12 @@ bool ExportedMenu::publish() {
 void ExportedMenu::withdraw() {
     if (!m_published)
         return;
-    QDBusConnection::sessionBus().unregisterObject(path());
+    connection().unregisterObject(path());
     m_published = false;
+}
+
+QDBusConnection ExportedMenu::connection() const {
+    return QDBusConnection(m_busName);
 }
 
 bool ExportedMenu::contains(int id) const {

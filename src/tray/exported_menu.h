@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QDBusConnection;
+
 // A popup menu offered on the session bus as com.canonical.dbusmenu, for the panels that draw
 // an item's menu themselves instead of asking the item to open it. Every item is the menu's
 // own QAction: a host's click triggers that action, exactly as choosing it in the menu does,
@@ -28,10 +30,12 @@ public:
     QMenu* menu() const { return m_menu; }
     bool hasMenu() const { return m_menu != nullptr; }
 
-    // Puts the menu on the session bus at path(), or takes it off.
-    bool publish();
+    // Puts the menu on `bus` at path(), or takes it off the bus it is on.
+    bool publish(const QDBusConnection& bus);
     void withdraw();
     static QString path();
+    // The connection it is published on; calls are answered there.
+    QDBusConnection connection() const;
 
     // What the bus asks: these answer in plain Qt types, the adaptor packs them.
     uint revision() const { return m_revision; }
@@ -70,4 +74,5 @@ private:
     int m_nextId = rootId + 1;
     uint m_revision = 1;
     bool m_published = false;
+    QString m_busName;
 };

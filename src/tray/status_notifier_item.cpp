@@ -11,6 +11,9 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QImage>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -18,6 +21,11 @@ namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
+
+// While the bus is gone: a bus started again at once is found at once, one that stays away
+// costs a wake-up a minute.
+constexpr int firstRetryMs = 1000;
+constexpr int lastRetryMs = 60000;
 
 // One picture of the icon: its size and its pixels as ARGB, most significant byte first.
 struct ItemPixmap {
@@ -161,17 +169,13 @@ StatusNotifierItem::StatusNotifierItem(QObject* parent)
     qDBusRegisterMetaType<ItemPixmaps>();
     qDBusRegisterMetaType<ItemToolTip>();
     new ItemAdaptor(this);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_reconnect = new QTimer(this);
+    m_reconnect->setSingleShot(true);
+    connect(m_reconnect, &QTimer::timeout, this, &StatusNotifierItem::reconnect);
     // Without a session bus only the panels of the X11 way can show the icon.
-    if (!bus.isConnected())
-        return;
-    m_watcher = new QDBusServiceWatcher(watcherService, bus,
-                                        QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
-            &StatusNotifierItem::watcherAppeared);
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            &StatusNotifierItem::watcherGone);
-    m_hostPresent = bus.interface()->isServiceRegistered(watcherService);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        attach(bus);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -205,6 +209,54 @@ void StatusNotifierItem::setShown(bool shown) {
         withdraw();
 }
 
+QDBusConnection StatusNotifierItem::bus() const {
+    return QDBusConnection(m_busName);
+}
+
+// Watches `bus` for the watcher coming and going, and for the bus itself going away.
+void StatusNotifierItem::attach(const QDBusConnection& bus) {
+    m_busName = bus.name();
+    if (!m_watcher) {
+        m_watcher = new QDBusServiceWatcher(watcherService, bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
+                &StatusNotifierItem::watcherAppeared);
+        connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                &StatusNotifierItem::watcherGone);
+    } else {
+        m_watcher->setConnection(bus);
+    }
+    // The connection's own word that it has lost the bus; the program goes on without it.
+    QDBusConnection(bus).connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                                 QStringLiteral("org.freedesktop.DBus.Local"),
+                                 QStringLiteral("Disconnected"), this, SLOT(busGone()));
+    m_hostPresent = bus.interface()->isServiceRegistered(watcherService);
+}
+
+void StatusNotifierItem::busGone() {
+    // What was offered went with the connection; the icon moves to the X11 tray meanwhile.
+    watcherGone();
+    m_retryMs = firstRetryMs;
+    m_reconnect->start(m_retryMs);
+}
+
+void StatusNotifierItem::reconnect() {
+    // The last connection of the item's own has lost its bus, or never reached one.
+    if (m_busName != QDBusConnection::sessionBus().name())
+        QDBusConnection::disconnectFromBus(m_busName);
+    const QString name = QStringLiteral("tenmado-tray-%1").arg(++m_connections);
+    const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    m_busName = name;
+    if (!bus.isConnected()) {
+        m_retryMs = std::min(m_retryMs * 2, lastRetryMs);
+        m_reconnect->start(m_retryMs);
+        return;
+    }
+    attach(bus);
+    if (m_hostPresent)
+        watcherAppeared();
+}
+
 void StatusNotifierItem::watcherAppeared() {
     m_hostPresent = true;
     if (m_shown)
@@ -219,11 +271,11 @@ void StatusNotifierItem::watcherGone() {
 }
 
 void StatusNotifierItem::offer() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = this->bus();
     if (!m_exported) {
         // The menu is there before any host can read the item's path to it.
         m_exported = bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
-                     (!m_menu->hasMenu() || m_menu->publish()) && bus.registerService(m_service);
+                     (!m_menu->hasMenu() || m_menu->publish(bus)) && bus.registerService(m_service);
     }
     if (!m_exported)
         return;
@@ -239,7 +291,8 @@ void StatusNotifierItem::offer() {
 void StatusNotifierItem::withdraw() {
     if (!m_exported)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = this->bus();
+    // Asked of a bus that has gone, this fails at once.
     bus.unregisterService(m_service);
     bus.unregisterObject(itemPath);
     m_menu->withdraw();

@@ -5,14 +5,17 @@
 #include <QString>
 
 class ExportedMenu;
+class QDBusConnection;
 class QDBusServiceWatcher;
 class QMenu;
+class QTimer;
 
 // The icon as a StatusNotifierItem on the session bus, for the panels that show only items of
 // that kind. It offers itself to the bus's watcher whenever one appears, also one started
 // after the program, and reports a host's presses as the window mouse messages of a press.
 // Its menu goes on the bus beside it, for the hosts that draw the menu of a right press
-// themselves and never ask the item.
+// themselves and never ask the item. When the session bus goes away, the item waits for one
+// at the same address, asking less and less often, and offers itself there again.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -44,14 +47,27 @@ signals:
     void NewToolTip();
     void NewTitle();
 
+private slots:
+    void busGone();
+
 private:
+    void attach(const QDBusConnection& bus);
+    void reconnect();
+    QDBusConnection bus() const;
     void watcherAppeared();
     void watcherGone();
     void offer();
     void withdraw();
 
     QString m_service;
+    // The connection everything is offered on: Qt's own at first, one of the item's own once a
+    // bus has come back.
+    QString m_busName;
     QDBusServiceWatcher* m_watcher = nullptr;
+    // Runs only while the bus is gone.
+    QTimer* m_reconnect = nullptr;
+    int m_retryMs = 0;
+    int m_connections = 0;
     ExportedMenu* m_menu;
     QIcon m_icon;
     QString m_tip;

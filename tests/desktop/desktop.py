@@ -391,7 +391,7 @@ class Desktop:
             self._start_server()
             self._start_window_manager()
             if self.bus:
-                self._start_bus()
+                self.start_bus()
             if self.tray_kind:
                 self.start_tray(self.tray_kind)
         except BaseException:
@@ -467,11 +467,12 @@ class Desktop:
             if pid == 0:
                 time.sleep(0.05)
 
-    def _start_bus(self):
-        """A session bus of this desktop's own, as dbus-run-session gives one."""
+    def start_bus(self):
+        """A session bus of this desktop's own, as dbus-run-session gives one; started again
+        after stop_bus(), at the same address."""
         path = os.path.join(self.root, "bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
-        self.spawn(
+        self.bus_process = self.spawn(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
             log_name="dbus-daemon",
         )
@@ -480,6 +481,11 @@ class Desktop:
             timeout=10,
             message="the session bus",
         )
+
+    def stop_bus(self):
+        """Ends the session bus, as a session's bus ends under the programs on it."""
+        self.end(self.bus_process)
+        self.processes.remove(self.bus_process)
 
     def bus_names(self):
         out = self.run(
@@ -805,6 +811,8 @@ class Tenmado:
         self.portable = portable
         if portable:
             open(os.path.join(self.folder, "MadoList.ini"), "wb").close()
+        # What every start of it goes through, such as ["setpriv", ...] for another user.
+        self.wrapper = []
         self.process = None
         self.started = None
 
@@ -812,7 +820,8 @@ class Tenmado:
         self.started = time.monotonic()
         # The working folder is elsewhere on purpose: the program must find its own folder.
         self.process = self.desktop.spawn(
-            [self.exe, *args], env=self.env, cwd=self.desktop.root, log_name="tenmado"
+            [*self.wrapper, self.exe, *args], env=self.env, cwd=self.desktop.root,
+            log_name="tenmado"
         )
         return self
 
@@ -820,7 +829,7 @@ class Tenmado:
         """Another start of the same program, as a key binding would run it; waits for it to
         end and gives its (status, stdout, stderr)."""
         r = subprocess.run(
-            [self.exe, *args],
+            [*self.wrapper, self.exe, *args],
             env=self.env,
             cwd=self.desktop.root,
             stdin=subprocess.DEVNULL,

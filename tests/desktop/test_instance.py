@@ -2,28 +2,40 @@
 leaves the first alone, and each command does on the running program what its menu item does."""
 
 import os
+import pwd
+import shutil
+import socket
 import stat
 import subprocess
+import tempfile
 import unittest
 
-from desktop import BAR_HEIGHT, DesktopTestCase, Tenmado, assert_never, wait_until
+from desktop import BAR_HEIGHT, DesktopTestCase, Tenmado, assert_never, is_dark, wait_until
 
 EYES = (256, 0, 296, 18)
+
+
+def px(twips):
+    return (twips + 7) // 15
 
 
 class OneProgram(DesktopTestCase):
     artifacts = "instance"
 
-    def start_with_icon(self, *args):
-        program = self.start_program(*args)
+    def start_with_icon(self, *args, program=None):
+        program = self.start_program(*args, program=program)
         program.wait_for_bar()
         wait_until(program.tray_icon, timeout=10, message="the icon in trayer")
         return program
 
-    def start_program(self, *args):
-        self.program = Tenmado(self.desktop).start(*args)
+    def start_program(self, *args, program=None):
+        self.program = (program or Tenmado(self.desktop)).start(*args)
         self.addCleanup(self.program.stop)
         return self.program
+
+    def socket_path(self):
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        return next(os.path.join(runtime, n) for n in os.listdir(runtime) if n.endswith(".socket"))
 
     def bars(self):
         """Every bar on the screen, whichever process shows it."""
@@ -85,9 +97,7 @@ class OneProgram(DesktopTestCase):
     def test_another_users_command_is_refused(self):
         program = self.start_with_icon()
         runtime = self.desktop.env["XDG_RUNTIME_DIR"]
-        socket_path = next(
-            os.path.join(runtime, n) for n in os.listdir(runtime) if n.endswith(".socket")
-        )
+        socket_path = self.socket_path()
         # Opened up on purpose, so that only the program's own check stands in the way.
         os.chmod(self.desktop.root, 0o755)
         os.chmod(runtime, 0o777)
@@ -184,6 +194,142 @@ class OneProgram(DesktopTestCase):
         self.assertEqual(hex(int(active)), hex(int(panel.id, 16)))
         self.desktop.key("Escape")
         wait_until(lambda: not program.form("Form5"), timeout=5, message="Escape to hide it")
+
+
+    def test_one_program_where_the_runtime_folder_is_not_the_users(self):
+        """A runtime folder of another user is passed over for a folder of the program's own
+        in the temporary folder, which a second start finds too; nothing is made anywhere
+        else, the root folder least of all."""
+        if os.geteuid() != 0:
+            self.skipTest("a folder of another user needs root")
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody")
+        os.chmod(self.desktop.root, 0o755)
+        # (case, the program's user, XDG_RUNTIME_DIR's folder or None, whose it is)
+        cases = (
+            ("runtime folder of another user", nobody, "runtime", 0),
+            ("no runtime folder, the toolkit's own choice another user's", nobody, None, 0),
+            ("runtime folder of another user, as root", None, "runtime", nobody.pw_uid),
+        )
+        for case, user, runtime_name, owner in cases:
+            with self.subTest(case):
+                uid = user.pw_uid if user else 0
+                folder = tempfile.mkdtemp(prefix="case-", dir=self.desktop.root)
+                os.chmod(folder, 0o755)
+                temp = os.path.join(folder, "tmp")
+                os.mkdir(temp)
+                os.chmod(temp, 0o1777)
+                # Where the toolkit would make the runtime folder when none is set.
+                fallback = os.path.join(temp, "runtime-%s" % (user.pw_name if user else "root"))
+                runtime = os.path.join(folder, runtime_name) if runtime_name else fallback
+                os.mkdir(runtime, 0o700)
+                os.chown(runtime, owner, owner)
+
+                program = Tenmado(self.desktop)
+                program.env["TMPDIR"] = temp
+                if runtime_name:
+                    program.env["XDG_RUNTIME_DIR"] = runtime
+                else:
+                    program.env.pop("XDG_RUNTIME_DIR")
+                if user:
+                    home = os.path.join(folder, "home")
+                    os.mkdir(home, 0o700)
+                    program.env.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                                       XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+                    for path in (home, program.config_home):
+                        os.chown(path, user.pw_uid, user.pw_gid)
+                    os.chmod(program.folder, 0o755)
+                    program.wrapper = ["setpriv", "--reuid=%d" % user.pw_uid,
+                                       "--regid=%d" % user.pw_gid, "--clear-groups"]
+
+                in_root = set(os.listdir("/"))
+                self.start_with_icon(program=program)
+                status, _, err = program.again()
+                self.assertEqual(status, 0)
+                self.assertIn("already running", err)
+                assert_never(lambda: len(self.bars()) != 1, 1.0, "a second bar")
+                self.assertEqual(program.again("--quit"), (0, "", ""))
+                self.assertEqual(program.wait_exit(5), 0)
+                self.assertEqual(self.bars(), [])
+
+                made = sorted(n for n in set(os.listdir("/")) - in_root if "tenmado" in n)
+                for name in made:  # so that a failing run leaves the machine as it was
+                    os.unlink(os.path.join("/", name))
+                self.assertEqual(made, [])
+                self.assertEqual(os.listdir(runtime), [])
+                own = os.path.join(temp, "tenmado-%d" % uid)
+                info = os.lstat(own)
+                self.assertTrue(stat.S_ISDIR(info.st_mode))
+                self.assertEqual((stat.S_IMODE(info.st_mode), info.st_uid), (0o700, uid))
+                self.assertTrue(any(n.endswith(".lock") for n in os.listdir(own)))
+                shutil.rmtree(folder)
+
+    def test_without_a_private_folder_a_command_fails_and_says_so(self):
+        """No folder of the user's alone to be had: a command cannot know of a running program
+        and fails; a plain start runs, saying that later starts will not find it."""
+        folder = tempfile.mkdtemp(prefix="case-", dir=self.desktop.root)
+        runtime = os.path.join(folder, "runtime")
+        os.mkdir(runtime)
+        os.chmod(runtime, 0o755)  # the user's, but open to all
+        temp = os.path.join(folder, "tmp")
+        os.mkdir(temp)
+        squatted = os.path.join(temp, "tenmado-%d" % os.geteuid())
+        os.mkdir(squatted + "-elsewhere", 0o700)
+        os.symlink(squatted + "-elsewhere", squatted)
+        program = Tenmado(self.desktop)
+        program.env.update(XDG_RUNTIME_DIR=runtime, TMPDIR=temp, XDG_CACHE_HOME="cache")
+        program.env.pop("HOME")
+
+        for command in ("--quit", "--eyes"):
+            with self.subTest(command):
+                status, out, err = program.again(command)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertIn(runtime, err)
+                self.assertIn(squatted, err)
+                self.assertEqual(self.bars(), [])
+
+        self.start_program(program=program).wait_for_bar()
+        wait_until(lambda: "later start" in program.output(), timeout=5, message="the warning")
+        # The toolkit has its own word on the runtime folder; the program says one line.
+        ours = [line for line in program.output().splitlines() if line.startswith("tenmado:")]
+        self.assertEqual(len(ours), 1, program.output())
+        self.assertEqual(stat.S_IMODE(os.stat(runtime).st_mode), 0o755)
+        self.assertEqual(os.listdir(runtime), [])
+        self.assertEqual(os.listdir(squatted + "-elsewhere"), [])
+
+    def test_silent_callers_starve_nothing(self):
+        """Far more silent later starts than the program has descriptors: a command still
+        gets through at once, and the launcher still reads its file."""
+        program = Tenmado(self.desktop)
+        program.wrapper = ["prlimit", "--nofile=100:100", "--"]
+        os.makedirs(os.path.dirname(program.ini_path()), exist_ok=True)
+        with open(program.ini_path(), "wb") as f:
+            f.write(b"[EXE]\r\nTitle0=Shell\r\nEXE_N0=/bin/sh\r\n")
+        self.start_with_icon(program=program)
+        plain = self.eyes_region()
+        silent = []
+        self.addCleanup(lambda: [s.close() for s in silent])
+        for _ in range(200):
+            s = socket.socket(socket.AF_UNIX)
+            s.connect(self.socket_path())
+            silent.append(s)
+
+        self.command("--eyes")
+        wait_until(lambda: self.eyes_region() != plain, message="the eyes to show")
+        self.command("--launcher")
+        panel = wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
+        x, y = panel.x + px(310) + 20, panel.y + px(120) + 8
+
+        def title_shown():
+            box = (x - 20, y - 8, x + 60, y + 7)
+            return self.desktop.screenshot().count(box, is_dark) > 5
+
+        wait_until(title_shown, timeout=5, message="the first entry's title")
+        self.screenshot("launcher-beside-silent-callers")
+        self.assertTrue(program.is_alive())
 
 
 class CommandLine(DesktopTestCase):

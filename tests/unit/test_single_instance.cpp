@@ -3,10 +3,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -35,10 +38,16 @@ private slots:
     void senderWaitsForTheHolder_data();
     void senderWaitsForTheHolder();
     void anotherUserGetsNothingCarriedOut();
-    void aFolderTooLongForASocketLeavesItUnreachable();
+    void callersAreFewAndBrief();
+    void lockFolder_data();
+    void lockFolder();
+    void aHolderInALaterFolderIsFound();
+    void withoutAFolderNothingIsMadeAndNothingSent();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
+    // The temporary folder and the cache, each in a folder of the test's own.
+    std::unique_ptr<QTemporaryDir> m_home;
 };
 
 namespace {
@@ -86,6 +95,64 @@ struct Caller {
     bool connected = false;
 };
 
+// Whether the holder has hung up on the caller, looked at once after the event loop ran.
+bool hungUp(const Caller& caller) {
+    QTest::qWait(0);
+    char byte;
+    return ::recv(caller.fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// What a folder the lock may lie in is like before the program looks at it.
+enum class Setup {
+    absent,
+    unset,
+    relative,
+    privateFolder,
+    linkToPrivate,
+    openToOthers,
+    othersFolder,
+    lockCannotBeMade,
+    tooLongForASocket,
+};
+
+const passwd* nobody() {
+    return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+}
+
+// False when the setup needs another user and there is none to be had here.
+bool arrange(const QString& path, Setup setup) {
+    const QByteArray name = QFile::encodeName(path);
+    switch (setup) {
+    case Setup::absent:
+    case Setup::unset:
+    case Setup::relative:
+        return true;
+    case Setup::privateFolder:
+        return ::mkdir(name.constData(), 0700) == 0;
+    case Setup::linkToPrivate:
+        return ::mkdir((name + ".real").constData(), 0700) == 0 &&
+               ::symlink((name + ".real").constData(), name.constData()) == 0;
+    case Setup::openToOthers:
+        return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0755) == 0;
+    case Setup::othersFolder:
+        return nobody() && ::mkdir(name.constData(), 0700) == 0 &&
+               ::chown(name.constData(), nobody()->pw_uid, nobody()->pw_gid) == 0;
+    case Setup::tooLongForASocket:
+        return QDir().mkpath(path) && ::chmod(name.constData(), 0700) == 0;
+    case Setup::lockCannotBeMade:
+        // The lock's name is taken by a link that leads nowhere, as good as a full folder.
+        return ::mkdir(name.constData(), 0700) == 0 &&
+               ::symlink("nowhere", (name + "/tenmado-display_42.lock").constData()) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+namespace {
+
 // The holder goes on answering: one more start's command is carried out.
 void answersAnother(const SingleInstance& holder, QSignalSpy& commands) {
     commands.clear();
@@ -100,9 +167,17 @@ void answersAnother(const SingleInstance& holder, QSignalSpy& commands) {
 } // namespace
 
 void TestSingleInstance::init() {
-    m_runtime = std::make_unique<QTemporaryDir>();
+    // The machine's own, before the tests point TMPDIR elsewhere.
+    static const QString temp = QDir::tempPath() + u"/tenmado-test-XXXXXX"_s;
+    m_runtime = std::make_unique<QTemporaryDir>(temp);
     QVERIFY(m_runtime->isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_home = std::make_unique<QTemporaryDir>(temp);
+    QVERIFY(m_home->isValid());
+    QVERIFY(QDir(m_home->path()).mkpath(u"tmp"_s));
+    QVERIFY(QDir(m_home->path()).mkpath(u"cache"_s));
+    qputenv("TMPDIR", QFile::encodeName(m_home->filePath(u"tmp"_s)));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home->filePath(u"cache"_s)));
 }
 
 void TestSingleInstance::callers_data() {
@@ -249,21 +324,159 @@ void TestSingleInstance::anotherUserGetsNothingCarriedOut() {
     answersAnother(holder, commands);
 }
 
-void TestSingleInstance::aFolderTooLongForASocketLeavesItUnreachable() {
-    const QString folder = m_runtime->path() + u'/' + QString(120, u'r');
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+void TestSingleInstance::callersAreFewAndBrief() {
     SingleInstance holder(display);
-    QVERIFY(holder.socketPath().startsWith(folder));
     QVERIFY(holder.claim());
-    QVERIFY(!holder.listen());
-    QVERIFY(!QFile::exists(holder.socketPath()));
+    QVERIFY(holder.listen());
+    QSignalSpy commands(&holder, &SingleInstance::commandReceived);
+    const int extra = 12;
+    std::vector<std::unique_ptr<Caller>> silent;
+    for (int i = 0; i < SingleInstance::mostCallers + extra; ++i) {
+        silent.push_back(std::make_unique<Caller>(holder.socketPath()));
+        QVERIFY(silent.back()->connected);
+        QTest::qWait(2); // taken one by one, in the order they came
+    }
+    QTest::qWait(50);
+    // The ones that waited longest made room for the newer ones.
+    for (int i = 0; i < int(silent.size()); ++i)
+        QCOMPARE(hungUp(*silent[size_t(i)]), i < extra);
+    // The newer ones are hung up on once they have been silent for too long.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(silent.begin(), silent.end(),
+                                         [](const auto& caller) { return hungUp(*caller); }),
+                             SingleInstance::callerIdleMs + 2000);
+    QCOMPARE(commands.size(), 0);
+    answersAnother(holder, commands);
+}
 
-    SingleInstance sender(display);
+void TestSingleInstance::lockFolder_data() {
+    QTest::addColumn<Setup>("runtime");
+    QTest::addColumn<Setup>("temp");
+    QTest::addColumn<QString>("used"); // runtime, temp or cache
+    QTest::newRow("runtime folder") << Setup::privateFolder << Setup::absent << u"runtime"_s;
+    QTest::newRow("no runtime folder") << Setup::unset << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder not absolute") << Setup::relative << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder a link") << Setup::linkToPrivate << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder open to others")
+        << Setup::openToOthers << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder another user's")
+        << Setup::othersFolder << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder too long for a socket")
+        << Setup::tooLongForASocket << Setup::absent << u"temp"_s;
+    QTest::newRow("runtime folder with no room for the lock")
+        << Setup::lockCannotBeMade << Setup::absent << u"temp"_s;
+    QTest::newRow("own temporary folder there already")
+        << Setup::unset << Setup::privateFolder << u"temp"_s;
+    QTest::newRow("own temporary folder a link")
+        << Setup::unset << Setup::linkToPrivate << u"cache"_s;
+    QTest::newRow("own temporary folder open to others")
+        << Setup::unset << Setup::openToOthers << u"cache"_s;
+    QTest::newRow("own temporary folder another user's")
+        << Setup::othersFolder << Setup::othersFolder << u"cache"_s;
+}
+
+// The lock and the socket lie in the first folder that is the user's alone, a second start
+// finds them there, and a folder that is not is left exactly as it was.
+void TestSingleInstance::lockFolder() {
+    QFETCH(Setup, runtime);
+    QFETCH(Setup, temp);
+    QFETCH(QString, used);
+    const QString runtimeFolder = m_home->filePath(
+        runtime == Setup::tooLongForASocket ? u"runtime/"_s + QString(120, u'r') : u"runtime"_s);
+    const QString tempFolder = m_home->filePath(u"tmp/tenmado-%1"_s.arg(::geteuid()));
+    if (!arrange(runtimeFolder, runtime) || !arrange(tempFolder, temp))
+        QSKIP("this needs root and a user nobody");
+    if (runtime == Setup::unset)
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime == Setup::relative ? QByteArray("runtime")
+                                                              : QFile::encodeName(runtimeFolder));
+    struct stat tempBefore {};
+    ::lstat(QFile::encodeName(tempFolder).constData(), &tempBefore);
+
+    SingleInstance holder(display);
+    QVERIFY(holder.claim());
+    QVERIFY(holder.listen());
+    const QString folder = QFileInfo(holder.socketPath()).path();
+    const QString expected =
+        used == u"runtime"_s ? runtimeFolder
+        : used == u"temp"_s  ? tempFolder
+                             : m_home->filePath(u"cache/tenmado-"_s) + QSysInfo::machineHostName();
+    QCOMPARE(folder, expected);
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, 0700u);
+    QCOMPARE(info.st_uid, ::geteuid());
+    if (used != u"temp"_s && temp != Setup::absent) {
+        struct stat tempAfter {};
+        QVERIFY(::lstat(QFile::encodeName(tempFolder).constData(), &tempAfter) == 0);
+        QCOMPARE(tempAfter.st_mode, tempBefore.st_mode);
+        QCOMPARE(tempAfter.st_uid, tempBefore.st_uid);
+        if (S_ISDIR(tempAfter.st_mode))
+            QVERIFY(
+                QDir(tempFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+    }
+    if (runtime == Setup::othersFolder || runtime == Setup::openToOthers ||
+        runtime == Setup::tooLongForASocket)
+        QVERIFY(
+            QDir(runtimeFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+
+    SingleInstance later(display);
+    QVERIFY(!later.claim());
+    QVERIFY(!later.unplaced());
+    QCOMPARE(later.socketPath(), holder.socketPath());
+    QSignalSpy commands(&holder, &SingleInstance::commandReceived);
+    answersAnother(holder, commands);
+}
+
+// A program that found no room for its lock in the runtime folder keeps it in the next one;
+// a start that finds room there again still finds that program.
+void TestSingleInstance::aHolderInALaterFolderIsFound() {
+    const QString runtimeFolder = m_home->filePath(u"runtime"_s);
+    QVERIFY(arrange(runtimeFolder, Setup::lockCannotBeMade));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+    SingleInstance holder(display);
+    QVERIFY(holder.claim());
+    QVERIFY(holder.listen());
+    QVERIFY(!holder.socketPath().startsWith(runtimeFolder));
+    QSignalSpy commands(&holder, &SingleInstance::commandReceived);
+
+    QVERIFY(QFile::remove(runtimeFolder + u"/tenmado-display_42.lock"_s));
+    SingleInstance later(display);
     bool claimed = true;
-    QVERIFY(!sender.send("eyes", 300, &claimed));
+    auto sent = std::async(std::launch::async, [&] { return later.send("eyes", 5000, &claimed); });
+    QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(0s) == std::future_status::ready, 10000);
+    QVERIFY(sent.get());
     QVERIFY(!claimed);
+    QCOMPARE(later.socketPath(), holder.socketPath());
+    QCOMPARE(commands.size(), 1);
+}
+
+void TestSingleInstance::withoutAFolderNothingIsMadeAndNothingSent() {
+    const QString runtimeFolder = m_home->filePath(u"runtime"_s);
+    const QString tempFolder = m_home->filePath(u"tmp/tenmado-%1"_s.arg(::geteuid()));
+    QVERIFY(arrange(runtimeFolder, Setup::openToOthers));
+    QVERIFY(arrange(tempFolder, Setup::linkToPrivate));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("HOME");
+
+    SingleInstance first(display);
+    QVERIFY(!first.claim());
+    QVERIFY(first.unplaced());
+    QCOMPARE(first.foldersTried(), (QStringList{runtimeFolder, tempFolder}));
+    QVERIFY(!first.listen());
+    QVERIFY(QDir(runtimeFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+    QVERIFY(QDir(tempFolder + u".real"_s)
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+
+    SingleInstance second(display);
+    bool claimed = true;
+    QDeadlineTimer quick(1000);
+    QVERIFY(!second.send("quit", 5000, &claimed));
+    QVERIFY(!quick.hasExpired());
+    QVERIFY(!claimed);
+    QVERIFY(second.unplaced());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
