@@ -1,10 +1,11 @@
 #include "app/autostart.h"
 
+#include "launcher/config_location.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -13,8 +14,7 @@ namespace {
 const QString entryName = QStringLiteral("autostart/tenmado.desktop");
 
 QString entryPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(entryName);
+    return QDir(configHome()).filePath(entryName);
 }
 
 // The executable that runs now, wherever it was started from.

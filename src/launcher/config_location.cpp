@@ -28,11 +28,14 @@ bool portable(const QFileInfo& folder, const QFileInfo& file) {
            writable(folder.filePath()) && (!file.isFile() || writable(file.filePath()));
 }
 
-// The first list a system folder of the configuration ($XDG_CONFIG_DIRS) holds.
+// The first list a system folder of the configuration ($XDG_CONFIG_DIRS) holds. A relative
+// folder there names no place of its own, as for $XDG_CONFIG_HOME.
 QString sharedStartingList() {
     const QStringList folders =
         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation).mid(1);
     for (const QString& folder : folders) {
+        if (QDir::isRelativePath(folder))
+            continue;
         const QString path = QDir(folder).filePath(ownName);
         if (QFileInfo(path).isFile())
             return path;
@@ -41,6 +44,13 @@ QString sharedStartingList() {
 }
 
 } // namespace
+
+QString configHome() {
+    const QString given = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    if (!given.isEmpty() && QDir::isAbsolutePath(given))
+        return QDir::cleanPath(given);
+    return QDir::homePath() + QStringLiteral("/.config");
+}
 
 bool isSystemFolder(const QString& folder) {
     for (const char* system : systemFolders) {
@@ -59,9 +69,7 @@ LauncherFile launcherFile(const QString& programFolder) {
     if ((file.exists() || file.isSymLink()) && portable(QFileInfo(programFolder), file))
         return {beside, beside};
     // The folder itself is made by the first save.
-    const QString own =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-            .filePath(ownName);
+    const QString own = QDir(configHome()).filePath(ownName);
     if (QFileInfo::exists(own))
         return {own, own};
     if (file.isFile())

@@ -19,6 +19,7 @@ private slots:
     void cleanup();
     void location_data();
     void location();
+    void defaultConfigFolder_data();
     void defaultConfigFolder();
     void systemFolders_data();
     void systemFolders();
@@ -138,13 +139,31 @@ void TestConfigLocation::location() {
     }
 }
 
+void TestConfigLocation::defaultConfigFolder_data() {
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("unset") << false << QByteArray();
+    QTest::newRow("empty") << true << QByteArray();
+    // Relative to whatever folder the program was started from, which is no place of the
+    // user's.
+    QTest::newRow("relative") << true << QByteArray("relconf");
+    QTest::newRow("relative with a dot") << true << QByteArray("./relconf");
+}
+
 void TestConfigLocation::defaultConfigFolder() {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
     const QByteArray home = qgetenv("HOME");
-    qunsetenv("XDG_CONFIG_HOME");
+    if (set)
+        qputenv("XDG_CONFIG_HOME", value);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", m_dir->path().toLocal8Bit());
     const QString path = launcherFilePath(m_dir->filePath(u"gone"_s));
+    const QString folder = configHome();
     qputenv("HOME", home);
     QCOMPARE(path, m_dir->path() + u"/.config/tenmado/MadoList.ini"_s);
+    QCOMPARE(folder, m_dir->path() + u"/.config"_s);
 }
 
 void TestConfigLocation::systemFolders_data() {
