@@ -53,7 +53,7 @@ QString EntryStore::ReadPath(int slot) const {
 }
 
 bool EntryStore::WriteEntry(int slot, const Entry& entry, QString* error) {
-    QList<std::pair<QString, QString>> changes;
+    QList<profile::KeyValue> changes;
     if (!entry.titleCut)
         changes.append({titleKey(slot), codepage::withWindowsForms(entry.title)});
     if (!entry.pathCut)
