@@ -4,6 +4,7 @@
 #include "forms/dialogs.h"
 #include "forms/form.h"
 #include "launcher/entry.h"
+#include "launcher/save_result.h"
 
 class Commands;
 class EntryStore;
@@ -49,7 +50,7 @@ private:
     void createTextBoxes();
     void createLabels();
     void closeWithoutSaving();
-    bool saveEntry();
+    SaveResult saveEntry();
 
     Commands& m_commands;
     EntryStore& m_entries;
