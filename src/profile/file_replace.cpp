@@ -46,8 +46,8 @@ bool mayKeepOwner(const struct stat& st) {
     return ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
 }
 
-// The names or the value of a file's extended attributes: list is listxattr or getxattr bound to
-// one file and name. Empty when there are none, or the file system keeps none.
+// The names of a file's extended attributes, or the value of one: call is listxattr or getxattr
+// bound to the file (and the name). Empty when there is none, or the file system keeps none.
 template <typename Call> QByteArray attributeBytes(Call call) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const ssize_t size = call(nullptr, 0);
