@@ -1,11 +1,10 @@
 #include "app/autostart.h"
 
-#include "launcher/config_location.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -14,7 +13,8 @@ namespace {
 const QString entryName = QStringLiteral("autostart/tenmado.desktop");
 
 QString entryPath() {
-    return QDir(configHome()).filePath(entryName);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(entryName);
 }
 
 // The executable that runs now, wherever it was started from.
