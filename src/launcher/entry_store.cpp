@@ -52,7 +52,7 @@ QString EntryStore::ReadPath(int slot) const {
     return profile::readString(filePath(), section, pathKey(slot));
 }
 
-SaveResult EntryStore::WriteEntry(int slot, const Entry& entry) {
+EntryStore::SaveResult EntryStore::WriteEntry(int slot, const Entry& entry) {
     const LauncherFile file = place();
     SaveResult result;
     result.path = file.savePath;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "launcher/entry.h"
-#include "launcher/save_result.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +20,20 @@ public:
     // text box can show, and far less than a damaged file can hold in one line.
     static constexpr qsizetype shownLength = 32767;
     using Entries = std::array<Entry, slotCount>;
+
+    // What a save of one entry did.
+    struct SaveResult {
+        bool saved = false;
+        // Where the list went, or would have gone.
+        QString path;
+        // The entries came from a starting list until now, and this save made the user's own
+        // copy of it at path.
+        bool madeUsersCopy = false;
+        // Why it was not saved, in a few words for the user that leave out the path.
+        QString error;
+
+        explicit operator bool() const { return saved; }
+    };
 
     // The store of a program living in `programFolder`: its file beside the program, or in
     // the user's configuration folder when the program's folder cannot hold it. The place is

@@ -73,10 +73,15 @@ void Form6::Command2_Click() {
     closeWithoutSaving();
 }
 
-// A failed save keeps the dialog, the mark and what was typed, so nothing is lost and the user
-// can try again once the cause is gone.
+// Title and path are saved in one write, so a failure never leaves a new title with the old
+// path, or the reverse. A box left as it was shown leaves its value in the file as it is: what
+// it shows may be only the start of a long value, or not all of the value's bytes. A failed save
+// keeps the dialog, the mark and what was typed, so nothing is lost and the user can try again
+// once the cause is gone.
 void Form6::Command3_Click() {
-    const SaveResult saved = saveEntry();
+    const Entry entry{Text1->text(), Text2->text(), Text1->text() == m_shown.title,
+                      Text2->text() == m_shown.path};
+    const EntryStore::SaveResult saved = m_entries.WriteEntry(SelIndex, entry);
     if (!saved) {
         messageBox(this,
                    QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
@@ -97,15 +102,6 @@ void Form6::Command3_Click() {
 void Form6::closeWithoutSaving() {
     m_commands.clearLauncherMarks();
     hide();
-}
-
-// Title and path are saved in one write, so a failure never leaves a new title with the old
-// path, or the reverse. A box left as it was shown leaves its value in the file as it is: what
-// it shows may be only the start of a long value, or not all of the value's bytes.
-SaveResult Form6::saveEntry() {
-    const Entry entry{Text1->text(), Text2->text(), Text1->text() == m_shown.title,
-                      Text2->text() == m_shown.path};
-    return m_entries.WriteEntry(SelIndex, entry);
 }
 
 void Form6::createButtons() {

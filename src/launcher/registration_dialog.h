@@ -4,7 +4,6 @@
 #include "forms/dialogs.h"
 #include "forms/form.h"
 #include "launcher/entry.h"
-#include "launcher/save_result.h"
 
 class Commands;
 class EntryStore;
@@ -50,7 +49,6 @@ private:
     void createTextBoxes();
     void createLabels();
     void closeWithoutSaving();
-    SaveResult saveEntry();
 
     Commands& m_commands;
     EntryStore& m_entries;

@@ -282,7 +282,7 @@ void TestConfigLocation::linkedListIsJudgedByItsTarget() {
     QCOMPARE(file.readPath, beside);
     QCOMPARE(file.savePath, savePath);
     EntryStore store = EntryStore::beside(program);
-    const SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
+    const EntryStore::SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
     QVERIFY2(saved, qPrintable(saved.error));
     QCOMPARE(saved.path, savePath);
     QCOMPARE(contents(savePath), startingBytes + entryOne);
@@ -340,7 +340,7 @@ void TestConfigLocation::othersListsAreNotTakenOver() {
                  said.constData());
 
     EntryStore store = EntryStore::beside(program);
-    const SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
+    const EntryStore::SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
     QVERIFY2(saved, qPrintable(saved.error));
     QCOMPARE(saved.path, own);
     QCOMPARE(saved.madeUsersCopy, read);

@@ -106,7 +106,7 @@ void TestEntryStore::untouchedValuesKeepTheirBytes() {
     EntryStore store(dir.filePath(QStringLiteral("MadoList.ini")));
     QVERIFY(writeFile(store.filePath(), before));
     const Entry shown = store.ReadEntry(3);
-    const SaveResult saved = store.WriteEntry(3, {shown.title, u"/new"_s, true, false});
+    const EntryStore::SaveResult saved = store.WriteEntry(3, {shown.title, u"/new"_s, true, false});
     QVERIFY2(saved, qPrintable(saved.error));
     QTEST(contents(store.filePath()), "after");
 }
@@ -126,7 +126,7 @@ void TestEntryStore::saveSaysWhereItWent() {
     EntryStore store = EntryStore::beside(dir.filePath(u"program"_s));
     const QString own = dir.filePath(u"home/tenmado/MadoList.ini"_s);
 
-    SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
+    EntryStore::SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
     QVERIFY2(saved, qPrintable(saved.error));
     QCOMPARE(saved.path, own);
     QVERIFY(saved.madeUsersCopy);
