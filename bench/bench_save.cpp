@@ -91,10 +91,9 @@ void longValue(const QString& folder, int megabytes) {
     const double shown = milliseconds(timer);
 
     timer.restart();
-    QString why;
     const Entry entry{dialog.Text1->text() + QStringLiteral("!"), dialog.Text2->text(), false,
                       true};
-    const bool saved = tenmado.entries().WriteEntry(0, entry, &why);
+    const bool saved = bool(tenmado.entries().WriteEntry(0, entry));
     const double save = milliseconds(timer);
     std::printf("%3d MB value: dialog shown in %7.1f ms, saved untouched in %7.1f ms%s, "
                 "peak memory %ld MB\n",

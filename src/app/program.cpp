@@ -171,9 +171,12 @@ void Program::hideLauncher() {
     hideIfMade(m_form5);
 }
 
-void Program::reloadLauncher() {
-    form5().hide();
-    form5().show();
+void Program::entryChanged(int slot) {
+    Form5& panel = form5();
+    if (panel.isVisible())
+        panel.showEntry(slot);
+    else
+        panel.show();
 }
 
 void Program::clearLauncherMarks() {

@@ -14,12 +14,13 @@ EntryStore EntryStore::beside(const QString& programFolder) {
     return store;
 }
 
-QString EntryStore::filePath() const {
-    return m_filePath.isEmpty() ? launcherFile(m_programFolder).readPath : m_filePath;
+LauncherFile EntryStore::place() const {
+    return m_filePath.isEmpty() ? launcherFile(m_programFolder)
+                                : LauncherFile{m_filePath, m_filePath};
 }
 
-QString EntryStore::savePath() const {
-    return m_filePath.isEmpty() ? launcherFile(m_programFolder).savePath : m_filePath;
+QString EntryStore::filePath() const {
+    return place().readPath;
 }
 
 // One character more than is shown tells a value that is longer from one that just fits.
@@ -28,8 +29,7 @@ QStringList EntryStore::readShown(const QStringList& keys) const {
 }
 
 Entry EntryStore::shown(const QString& title, const QString& path) {
-    return {title.left(shownLength), path.left(shownLength), title.size() > shownLength,
-            path.size() > shownLength};
+    return {title.left(shownLength), path.left(shownLength)};
 }
 
 EntryStore::Entries EntryStore::ReadEntries() const {
@@ -49,26 +49,21 @@ Entry EntryStore::ReadEntry(int slot) const {
 }
 
 QString EntryStore::ReadPath(int slot) const {
-    return ReadEntry(pathKey(slot));
+    return profile::readString(filePath(), section, pathKey(slot));
 }
 
-bool EntryStore::WriteEntry(int slot, const Entry& entry, QString* error) {
-    QList<std::pair<QString, QString>> changes;
-    if (!entry.titleCut)
-        changes.append({titleKey(slot), codepage::withWindowsForms(entry.title)});
-    if (!entry.pathCut)
-        changes.append({pathKey(slot), entry.path});
-    if (changes.isEmpty())
-        return true;
-    const QString from = filePath();
-    const QString to = savePath();
-    return profile::writeStrings(to, section, changes, error, from == to ? QString() : from);
-}
-
-QString EntryStore::ReadEntry(const QString& key) const {
-    return profile::readString(filePath(), section, key);
-}
-
-QStringList EntryStore::ReadEntries(const QStringList& keys) const {
-    return profile::readStrings(filePath(), section, keys);
+EntryStore::SaveResult EntryStore::WriteEntry(int slot, const Entry& entry) {
+    const LauncherFile file = place();
+    SaveResult result;
+    result.path = file.savePath;
+    result.madeUsersCopy = file.readPath != file.savePath;
+    const auto value = [](bool keep, const QString& text) {
+        return keep ? std::nullopt : std::optional(text);
+    };
+    const QList<profile::KeyValue> changes{
+        {titleKey(slot), value(entry.keepTitle, codepage::withWindowsForms(entry.title))},
+        {pathKey(slot), value(entry.keepPath, entry.path)}};
+    result.saved = profile::writeStrings(file.savePath, section, changes, &result.error,
+                                         result.madeUsersCopy ? file.readPath : QString());
+    return result;
 }

@@ -49,14 +49,12 @@ Form5::~Form5() = default;
 // shows its new value the next time the panel opens.
 void Form5::activate() {
     const EntryStore::Entries entries = m_entries.ReadEntries();
-    for (int i = 0; i < EntryStore::slotCount; ++i) {
-        Label1[i]->setCaption(entries[i].title);
-        Picture1[i]->cls();
-        // An unset entry has nothing to ask the desktop about.
-        if (!entries[i].path.isEmpty())
-            Picture1[i]->drawPicture(m_shell.fileIcon(entries[i].path));
-        showTipIfCut(i, entries[i].path);
-    }
+    for (int i = 0; i < EntryStore::slotCount; ++i)
+        showRow(i, entries[i]);
+}
+
+void Form5::showEntry(int slot) {
+    showRow(slot, m_entries.ReadEntry(slot));
 }
 
 void Form5::keyPressEvent(QKeyEvent* event) {
@@ -163,6 +161,15 @@ void Form5::start(int index) {
         nullptr,
         QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened.failure)),
         msgbox::stop, QStringLiteral("Tenmado"));
+}
+
+void Form5::showRow(int index, const Entry& entry) {
+    Label1[index]->setCaption(entry.title);
+    Picture1[index]->cls();
+    // An unset entry has nothing to ask the desktop about.
+    if (!entry.path.isEmpty())
+        Picture1[index]->drawPicture(m_shell.fileIcon(entry.path));
+    showTipIfCut(index, entry.path);
 }
 
 // The keys move the pointed row by the same rules as the pointer, so both draw it alike.

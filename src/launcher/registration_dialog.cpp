@@ -73,21 +73,28 @@ void Form6::Command2_Click() {
     closeWithoutSaving();
 }
 
+// Title and path are saved in one write, so a failure never leaves a new title with the old
+// path, or the reverse. A box left as it was shown leaves its value in the file as it is: what
+// it shows may be only the start of a long value, or not all of the value's bytes. A failed save
+// keeps the dialog, the mark and what was typed, so nothing is lost and the user can try again
+// once the cause is gone.
 void Form6::Command3_Click() {
-    // A failed save keeps the dialog, the mark and what was typed, so nothing is lost and the
-    // user can try again once the cause is gone.
-    // The first save of a list that the program's folder holds read-only makes the user's own
-    // copy elsewhere; the user is told where it went.
-    const QString savedTo = m_entries.savePath();
-    const bool moved = savedTo != m_entries.filePath();
-    if (!saveEntry())
+    const Entry entry{Text1->text(), Text2->text(), Text1->text() == m_shown.title,
+                      Text2->text() == m_shown.path};
+    const EntryStore::SaveResult saved = m_entries.WriteEntry(SelIndex, entry);
+    if (!saved) {
+        messageBox(this,
+                   QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
+                       .arg(Text1->text(), QDir::toNativeSeparators(saved.path), saved.error),
+                   msgbox::stop, productName);
         return;
+    }
     QString done = QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました");
-    if (moved)
-        done +=
-            QStringLiteral("\r一覧は次の場所に保存しました: ") + QDir::toNativeSeparators(savedTo);
+    if (saved.madeUsersCopy)
+        done += QStringLiteral("\r一覧は次の場所に保存しました: ") +
+                QDir::toNativeSeparators(saved.path);
     messageBox(this, done, msgbox::information, productName);
-    m_commands.reloadLauncher();
+    m_commands.entryChanged(SelIndex);
     hide();
     m_commands.clearLauncherMarks();
 }
@@ -95,24 +102,6 @@ void Form6::Command3_Click() {
 void Form6::closeWithoutSaving() {
     m_commands.clearLauncherMarks();
     hide();
-}
-
-// Title and path are saved in one write, so a failure never leaves a new title with the old
-// path, or the reverse.
-// A value too long for its box shows its start only; left as it was shown, it is left in the
-// file as it is.
-bool Form6::saveEntry() {
-    const Entry entry{Text1->text(), Text2->text(),
-                      m_shown.titleCut && Text1->text() == m_shown.title,
-                      m_shown.pathCut && Text2->text() == m_shown.path};
-    QString error;
-    if (m_entries.WriteEntry(SelIndex, entry, &error))
-        return true;
-    messageBox(this,
-               QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
-                   .arg(Text1->text(), QDir::toNativeSeparators(m_entries.savePath()), error),
-               msgbox::stop, productName);
-    return false;
 }
 
 void Form6::createButtons() {

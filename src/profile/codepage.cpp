@@ -69,12 +69,13 @@ struct Skip {
     QByteArray replacement;
 };
 
-const QByteArray replacementUtf8("\xEF\xBF\xBD");
+// Constant, so that it is there already when another file's static decodes text.
+constexpr char replacementUtf8[] = "\xEF\xBF\xBD";
 
 QString decode(const QByteArray& bytes) {
     thread_local Converter decoder("UTF-8", "CP932");
     return QString::fromUtf8(decoder.convert(bytes, [](const char*, size_t) {
-        return Skip{1, replacementUtf8};
+        return Skip{1, QByteArray::fromRawData(replacementUtf8, sizeof replacementUtf8 - 1)};
     }));
 }
 

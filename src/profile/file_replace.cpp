@@ -1,15 +1,20 @@
 #include "profile/file_replace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace filereplace {
@@ -18,6 +23,45 @@ namespace {
 
 int systemOpenat(int folder, const char* name, int flags, mode_t mode) {
     return ::openat(folder, name, flags, mode);
+}
+
+// A reason of our own rather than the system's, for a file we will not take from its owner.
+constexpr int ownerNotKept = -1;
+
+const char aclName[] = "system.posix_acl_access";
+
+bool inGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    QList<gid_t> groups(count);
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && groups.first(got).contains(group);
+}
+
+// Only root may give a file to someone else, and an owner only to a group of their own.
+bool mayKeepOwner(const struct stat& st) {
+    return ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
+}
+
+// The names of a file's extended attributes, or the value of one: call is listxattr or getxattr
+// bound to the file (and the name). Empty when there is none, or the file system keeps none.
+template <typename Call> QByteArray attributeBytes(Call call) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const ssize_t size = call(nullptr, 0);
+        if (size <= 0)
+            return {};
+        QByteArray bytes(size, Qt::Uninitialized);
+        const ssize_t got = call(bytes.data(), size_t(bytes.size()));
+        if (got >= 0)
+            return bytes.left(got);
+        // Grown between the two calls: ask again.
+        if (errno != ERANGE)
+            return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -35,6 +79,10 @@ QString reasonFor(int error) {
         return QStringLiteral("書き込みが許可されていません");
     case EIO:
         return QStringLiteral("ディスクの読み書きに失敗しました");
+    case EWOULDBLOCK:
+        return QStringLiteral("ほかのプログラムの保存が終わらないため、保存できませんでした");
+    case ownerNotKept:
+        return QStringLiteral("ほかのユーザーのファイルのため、上書きしません");
     default:
         return QStringLiteral("保存できませんでした（%1）")
             .arg(QString::fromLocal8Bit(std::strerror(error)));
@@ -43,14 +91,16 @@ QString reasonFor(int error) {
 
 namespace {
 
-// One replacement in one folder: owns the descriptors and the new file's name until it either
-// renames the new file over the old or removes it.
+// One replacement in one folder: owns the descriptors, the folder's lock and the new file's name
+// until it either renames the new file over the old or removes it.
 class Replacement {
 public:
-    Replacement(const QString& folder, const QString& fileName)
+    Replacement(const QString& folder, const QString& fileName, const QString& modeFrom)
         : m_folderPath(folder), m_fileName(QFile::encodeName(fileName)),
-          m_prefix(QFile::encodeName(pendingNamePrefix(fileName))) {}
+          m_oldPath(QFile::encodeName(QDir(folder).filePath(fileName))),
+          m_prefix(QFile::encodeName(pendingNamePrefix(fileName))), m_modeFrom(modeFrom) {}
 
+    // The lock goes with the folder's descriptor, after the new file is named or removed.
     ~Replacement() {
         if (m_fd >= 0)
             calls().close(m_fd);
@@ -64,12 +114,17 @@ public:
 
     int error() const { return m_error; }
 
-    bool run(const QByteArray& bytes) {
-        if (!openFolder())
+    // Fails with error() 0 when newBytes gives up; its reason is then in *why.
+    bool run(const NewBytes& newBytes, QString* why) {
+        if (!openFolder() || !lock())
             return false;
-        removeLeftovers();
-        return createFile() && writeAll(bytes) && sync() && keepMode() && name() && closeFile() &&
-               renameOver() && syncFolder();
+        QByteArray bytes;
+        if (!newBytes(&bytes, why))
+            return false;
+        if (m_locked)
+            removeLeftovers();
+        return createFile() && keepWhatTheFileCarries() && writeAll(bytes) && sync() && name() &&
+               closeFile() && renameOver() && syncFolder();
     }
 
 private:
@@ -86,7 +141,29 @@ private:
         return m_folder >= 0 || failed();
     }
 
-    // Names of our own making only, and only regular files: nothing else here is ours.
+    // Another program's save ends in moments; one that does not (stopped in a debugger, on a
+    // hung network folder) must not hang the program, whose windows wait on this one. A file
+    // system without locks is saved to all the same, as it always was.
+    bool lock() {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (::flock(m_folder, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return true;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return true;
+            if (waited.elapsed() >= lockWait().count())
+                return failed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // Names of our own making only, and only regular files: nothing else here is ours. Every
+    // live replacement holds the lock we hold, so what is left is from one that was killed.
     void removeLeftovers() {
         const QStringList names =
             QDir(m_folderPath)
@@ -123,6 +200,76 @@ private:
         return failed();
     }
 
+    // Before the bytes, so that a file that cannot be kept as it was costs no writing. The
+    // user's attributes go first, while the new file may still be written by its maker; the
+    // ACL goes last, as setting the permission bits would change its mask.
+    bool keepWhatTheFileCarries() {
+        struct stat old;
+        if (::fstatat(m_folder, m_fileName.constData(), &old, 0) != 0)
+            return giveStartingMode();
+        return copyUserAttributes() && keepOwner(old) && keepPermissions(old);
+    }
+
+    // A user's own copy of a list that others may not read is not made readable to them.
+    bool giveStartingMode() {
+        struct stat from;
+        struct stat now;
+        if (m_modeFrom.isEmpty() || ::stat(QFile::encodeName(m_modeFrom).constData(), &from) != 0 ||
+            ::fstat(m_fd, &now) != 0)
+            return true;
+        const mode_t mode = now.st_mode & 07777 & (from.st_mode | 0700);
+        if (mode != (now.st_mode & 07777))
+            ::fchmod(m_fd, mode);
+        return true;
+    }
+
+    bool copyUserAttributes() {
+        const QByteArray names = attributeBytes([this](char* list, size_t size) {
+            return ::listxattr(m_oldPath.constData(), list, size);
+        });
+        for (const QByteArray& name : names.split('\0')) {
+            if (!name.startsWith("user."))
+                continue;
+            const QByteArray value = attribute(name.constData());
+            if (::fsetxattr(m_fd, name.constData(), value.constData(), size_t(value.size()), 0) !=
+                    0 &&
+                errno != ENOTSUP)
+                return failed();
+        }
+        return true;
+    }
+
+    bool keepOwner(const struct stat& old) {
+        struct stat now;
+        if (::fstat(m_fd, &now) != 0)
+            return failed();
+        if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+            return true;
+        if (::fchown(m_fd, old.st_uid, old.st_gid) == 0)
+            return true;
+        m_error = errno == EPERM ? ownerNotKept : errno;
+        return false;
+    }
+
+    // A new file takes the folder's default ACL, which the old one may not have had.
+    bool keepPermissions(const struct stat& old) {
+        const QByteArray acl = attribute(aclName);
+        if (acl.isEmpty())
+            ::fremovexattr(m_fd, aclName);
+        ::fchmod(m_fd, old.st_mode & 07777);
+        if (!acl.isEmpty() &&
+            ::fsetxattr(m_fd, aclName, acl.constData(), size_t(acl.size()), 0) != 0 &&
+            errno != ENOTSUP)
+            return failed();
+        return true;
+    }
+
+    QByteArray attribute(const char* name) const {
+        return attributeBytes([this, name](char* value, size_t size) {
+            return ::getxattr(m_oldPath.constData(), name, value, size);
+        });
+    }
+
     bool writeAll(const QByteArray& bytes) {
         const char* p = bytes.constData();
         size_t left = size_t(bytes.size());
@@ -144,15 +291,6 @@ private:
 
     // A full disk that delays its blocks, and a failing one, tell only here.
     bool sync() { return calls().fsync(m_fd) == 0 || failed(); }
-
-    // The file keeps the permissions it had; a new one gets what the user's umask gives.
-    bool keepMode() {
-        struct stat old;
-        if (::fstatat(m_folder, m_fileName.constData(), &old, 0) != 0)
-            return true;
-        ::fchmod(m_fd, old.st_mode & 07777);
-        return true;
-    }
 
     bool name() {
         if (!m_unnamed)
@@ -205,8 +343,11 @@ private:
 
     QString m_folderPath;
     QByteArray m_fileName;
+    QByteArray m_oldPath;
     QByteArray m_prefix;
+    QString m_modeFrom;
     int m_folder = -1;
+    bool m_locked = false;
     int m_fd = -1;
     bool m_unnamed = true;
     QByteArray m_pendingName;
@@ -224,17 +365,38 @@ QString pendingNamePrefix(const QString& fileName) {
     return QLatin1Char('.') + fileName + QStringLiteral(".saving-");
 }
 
-bool replace(const QString& path, const QByteArray& bytes, QString* why) {
+// The link stays, and what it points to is replaced.
+QString target(const QString& path) {
     const QFileInfo link(path);
-    QString target = link.absoluteFilePath();
-    if (link.isSymLink())
-        target = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
-    const QFileInfo info(target);
-    Replacement replacement(info.absolutePath(), info.fileName());
-    if (replacement.run(bytes))
+    if (!link.isSymLink())
+        return link.absoluteFilePath();
+    return link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
+}
+
+std::chrono::milliseconds& lockWait() {
+    static std::chrono::milliseconds wait{5000};
+    return wait;
+}
+
+bool replace(const QString& path, const NewBytes& newBytes, QString* why, const QString& modeFrom) {
+    const QFileInfo file(target(path));
+    Replacement replacement(file.absolutePath(), file.fileName(), modeFrom);
+    QString given;
+    if (replacement.run(newBytes, &given))
         return true;
-    *why = reasonFor(replacement.error());
+    *why = replacement.error() == 0 ? given : reasonFor(replacement.error());
     return false;
+}
+
+bool mayReplace(const QString& path) {
+    const QFileInfo file(target(path));
+    if (::access(QFile::encodeName(file.absolutePath()).constData(), W_OK | X_OK) != 0)
+        return false;
+    const QByteArray name = QFile::encodeName(file.absoluteFilePath());
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    return ::access(name.constData(), W_OK) == 0 && mayKeepOwner(st);
 }
 
 } // namespace filereplace

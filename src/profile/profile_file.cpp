@@ -365,11 +365,25 @@ bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
     return true;
 }
 
-// Replaces the file in one step, so that it holds either all of bytes or what it held. A file
-// that may be written in a folder that may not leaves no room for a new file beside it, and
-// writing it in place could leave it torn: such a file is refused, and its owner saves
-// elsewhere.
-bool save(const QString& path, const QByteArray& bytes, QString* why) {
+// Where the file says its text is not in the code page, or "": such a file shows none of its
+// entries, and what a save adds to it would be in another encoding than the rest.
+QString foreignEncoding(const QByteArray& file) {
+    if (file.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("UTF-8");
+    if (file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16");
+    return {};
+}
+
+// The file with key added empty, or as it is where it has the key already.
+QByteArray withKey(const QByteArray& file, const QByteArray& section, const QByteArray& key) {
+    return locate(file, section, key).keyFound ? file : profile::writeValue(file, section, key, {});
+}
+
+// Where the new file can go at all. A file that may be written in a folder that may not leaves
+// no room for a new file beside it, and writing it in place could leave it torn: such a file is
+// refused, and its owner saves elsewhere.
+bool mayWrite(const QString& path, QString* why) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         *why = QStringLiteral("保存先のフォルダーを作れませんでした");
@@ -380,7 +394,7 @@ bool save(const QString& path, const QByteArray& bytes, QString* why) {
         *why = filereplace::reasonFor(errno);
         return false;
     }
-    return filereplace::replace(path, bytes, why);
+    return true;
 }
 
 } // namespace
@@ -484,22 +498,36 @@ bool writeString(const QString& path, const QString& section, const QString& key
     return writeStrings(path, section, {{key, value}}, error);
 }
 
-bool writeStrings(const QString& path, const QString& section,
-                  const QList<std::pair<QString, QString>>& keyValues, QString* error,
-                  const QString& startFrom) {
+bool writeStrings(const QString& path, const QString& section, const QList<KeyValue>& keyValues,
+                  QString* error, const QString& startFrom) {
     QStringList texts{section};
     for (const auto& [key, value] : keyValues)
-        texts << key << value;
+        texts << key << value.value_or(QString());
     QString why = unsavable(texts);
-    QByteArray bytes;
-    const QString base = startFrom.isEmpty() || QFileInfo::exists(path) ? path : startFrom;
-    if (why.isEmpty() && readForWriting(base, &bytes, &why)) {
+    const auto change = [&](QByteArray* bytes, QString* why) {
+        // Read only now, under the lock: another program may have saved since the entries were
+        // shown, and its change must stay.
+        const QString base = startFrom.isEmpty() || QFileInfo::exists(path) ? path : startFrom;
+        if (!readForWriting(base, bytes, why))
+            return false;
         const QByteArray rawSection = codepage::toCp932(section);
-        for (const auto& [key, value] : keyValues)
-            bytes = writeValue(bytes, rawSection, codepage::toCp932(key), codepage::toCp932(value));
-        if (save(path, bytes, &why))
-            return true;
-    }
+        const QString encoding = foreignEncoding(*bytes);
+        if (!encoding.isEmpty() && !locate(*bytes, rawSection, {}).sectionFound) {
+            *why = QStringLiteral("このファイルは %1 で書かれているため、シフトJIS の [%2] "
+                                  "を書き足しません")
+                       .arg(encoding, section);
+            return false;
+        }
+        for (const auto& [key, value] : keyValues) {
+            const QByteArray rawKey = codepage::toCp932(key);
+            *bytes = value ? writeValue(*bytes, rawSection, rawKey, codepage::toCp932(*value))
+                           : withKey(*bytes, rawSection, rawKey);
+        }
+        return true;
+    };
+    if (why.isEmpty() && mayWrite(path, &why) &&
+        filereplace::replace(path, change, &why, startFrom))
+        return true;
     if (error)
         *error = why;
     return false;

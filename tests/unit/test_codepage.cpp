@@ -20,11 +20,18 @@ private slots:
     void invalidBytesDecodeAsReplacement();
     void noStateCarriesOverBetweenCalls();
     void largeDamagedInputDecodes();
+    void usableBeforeMain();
 };
 
 template <qsizetype N> static QByteArray bytes(const char (&s)[N]) {
     return QByteArray(s, N - 1);
 }
+
+// Converted while the program's statics are still being made, as another file's constant may
+// be: this file's statics are made before those of the library it links.
+static const QString decodedEarly = codepage::fromCp932(bytes("a\xA0"
+                                                              "b"));
+static const QByteArray encodedEarly = codepage::toCp932(u"表\u00E9"_s);
 
 void TestCodepage::roundTrip_data() {
     QTest::addColumn<QString>("text");
@@ -181,6 +188,11 @@ void TestCodepage::largeDamagedInputDecodes() {
     QCOMPARE(text.size(), (1 << 20) + 1);
     QCOMPARE(text.back(), u'表');
     QCOMPARE(text.count(QChar(0xFFFD)), 1 << 20);
+}
+
+void TestCodepage::usableBeforeMain() {
+    QCOMPARE(decodedEarly, u"a\uFFFDb"_s);
+    QCOMPARE(encodedEarly, bytes("\x95\x5C?"));
 }
 
 QTEST_APPLESS_MAIN(TestCodepage)

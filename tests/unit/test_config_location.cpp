@@ -1,4 +1,5 @@
 #include "launcher/config_location.h"
+#include "launcher/entry_store.h"
 #include "profile/profile_file.h"
 #include "support/other_user.h"
 
@@ -6,9 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <cstdio>
+
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,11 +27,16 @@ private slots:
     void cleanup();
     void location_data();
     void location();
+    void defaultConfigFolder_data();
     void defaultConfigFolder();
     void systemFolders_data();
     void systemFolders();
     void neverBesideSystemPrograms();
     void fallbackFolderIsMadeByFirstWrite();
+    void linkedListIsJudgedByItsTarget_data();
+    void linkedListIsJudgedByItsTarget();
+    void othersListsAreNotTakenOver_data();
+    void othersListsAreNotTakenOver();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -140,13 +153,31 @@ void TestConfigLocation::location() {
     }
 }
 
+void TestConfigLocation::defaultConfigFolder_data() {
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("unset") << false << QByteArray();
+    QTest::newRow("empty") << true << QByteArray();
+    // Relative to whatever folder the program was started from, which is no place of the
+    // user's.
+    QTest::newRow("relative") << true << QByteArray("relconf");
+    QTest::newRow("relative with a dot") << true << QByteArray("./relconf");
+}
+
 void TestConfigLocation::defaultConfigFolder() {
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
     const QByteArray home = qgetenv("HOME");
-    qunsetenv("XDG_CONFIG_HOME");
+    if (set)
+        qputenv("XDG_CONFIG_HOME", value);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", m_dir->path().toLocal8Bit());
     const QString path = launcherFilePath(m_dir->filePath(u"gone"_s));
+    const QString folder = configHome();
     qputenv("HOME", home);
     QCOMPARE(path, m_dir->path() + u"/.config/tenmado/MadoList.ini"_s);
+    QCOMPARE(folder, m_dir->path() + u"/.config"_s);
 }
 
 void TestConfigLocation::systemFolders_data() {
@@ -190,6 +221,132 @@ void TestConfigLocation::fallbackFolderIsMadeByFirstWrite() {
     QCOMPARE(path, fallback());
     QVERIFY(profile::writeString(path, u"EXE"_s, u"Title0"_s, u"x"_s));
     QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), u"x"_s);
+}
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What the program writes on stderr while `run` runs.
+template <typename Run> QByteArray stderrOf(Run run) {
+    std::fflush(stderr);
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "(cannot capture)";
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+const QByteArray startingBytes = "[EXE]\r\nTitle0=start\r\n";
+const QByteArray entryOne = "Title1=one\r\nEXE_N1=/bin/one\r\n";
+
+} // namespace
+
+void TestConfigLocation::linkedListIsJudgedByItsTarget_data() {
+    QTest::addColumn<bool>("targetFolderWritable");
+    QTest::addColumn<QString>("saves");
+    QTest::newRow("target in a folder that may be written") << true << u"beside"_s;
+    // Replacing the list means writing in the target's folder, so the save goes to the user's
+    // own copy, which starts from the list the link points to.
+    QTest::newRow("target in a folder that may not be written") << false << u"own"_s;
+}
+
+void TestConfigLocation::linkedListIsJudgedByItsTarget() {
+    QFETCH(bool, targetFolderWritable);
+    QFETCH(QString, saves);
+    if (!targetFolderWritable && ::geteuid() == 0)
+        return rerunAsOrdinaryUser();
+    const QString program = m_dir->filePath(u"prog"_s);
+    const QString lists = m_dir->filePath(u"lists"_s);
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(lists));
+    QVERIFY(writeFile(lists + u"/MadoList.ini"_s, startingBytes));
+    const QString beside = program + u"/MadoList.ini"_s;
+    QVERIFY(QFile::link(lists + u"/MadoList.ini"_s, beside));
+    if (!targetFolderWritable)
+        QVERIFY(QFile::setPermissions(lists, QFile::ReadOwner | QFile::ExeOwner));
+    const QString savePath = saves == u"own"_s ? fallback() : beside;
+
+    const LauncherFile file = launcherFile(program);
+    QCOMPARE(file.readPath, beside);
+    QCOMPARE(file.savePath, savePath);
+    EntryStore store = EntryStore::beside(program);
+    const EntryStore::SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
+    QVERIFY2(saved, qPrintable(saved.error));
+    QCOMPARE(saved.path, savePath);
+    QCOMPARE(contents(savePath), startingBytes + entryOne);
+    QVERIFY(QFileInfo(beside).isSymLink());
+}
+
+void TestConfigLocation::othersListsAreNotTakenOver_data() {
+    QTest::addColumn<bool>("beside"); // beside the program, or in $XDG_CONFIG_DIRS
+    QTest::addColumn<int>("mode");    // of the list, which root owns
+    QTest::addColumn<bool>("read");   // whether the user's copy starts from it
+    QTest::newRow("another user's list beside the program that all may write")
+        << true << 0666 << true;
+    QTest::newRow("another user's list beside the program that others may not read")
+        << true << 0600 << false;
+    QTest::newRow("a shared starting list that others may not read") << false << 0600 << false;
+}
+
+// As another user than the list's owner: a list that user may write is still not theirs to
+// replace, and one they may not read is passed over. Either way the user's own copy is where
+// the saves go, and it is made.
+void TestConfigLocation::othersListsAreNotTakenOver() {
+    QFETCH(bool, beside);
+    QFETCH(int, mode);
+    QFETCH(bool, read);
+    const QString root = QFile::decodeName(qgetenv("TENMADO_TEST_ROOT"));
+    if (::geteuid() == 0) {
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        const QString program = m_dir->filePath(u"prog"_s);
+        QVERIFY(QDir().mkpath(program) && QDir().mkpath(QFileInfo(shared()).path()));
+        QVERIFY(QDir().mkpath(xdg()));
+        QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(xdg()).constData(), 0777), 0);
+        const QString list = beside ? program + u"/MadoList.ini"_s : shared();
+        QVERIFY(writeFile(list, startingBytes));
+        QCOMPARE(::chmod(QFile::encodeName(list).constData(), mode_t(mode)), 0);
+        qputenv("TENMADO_TEST_ROOT", QFile::encodeName(m_dir->path()));
+        rerunAsOrdinaryUser();
+        qunsetenv("TENMADO_TEST_ROOT");
+        QCOMPARE(contents(list), startingBytes);
+        return;
+    }
+    if (root.isEmpty())
+        QSKIP("only root can make another user's list");
+    const QString program = root + u"/prog"_s;
+    const QString own = root + u"/xdg/tenmado/MadoList.ini"_s;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/xdg"_s));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + u"/etc-xdg"_s));
+    LauncherFile file;
+    const QByteArray said = stderrOf([&] { file = launcherFile(program); });
+    QCOMPARE(file.readPath, read ? program + u"/MadoList.ini"_s : own);
+    QCOMPARE(file.savePath, own);
+    QCOMPARE(said.contains("passing over the starting list"), !read);
+    if (!read)
+        QVERIFY2(said.contains(QFile::encodeName(beside ? program : root + u"/etc-xdg"_s)),
+                 said.constData());
+
+    EntryStore store = EntryStore::beside(program);
+    const EntryStore::SaveResult saved = store.WriteEntry(1, {u"one"_s, u"/bin/one"_s});
+    QVERIFY2(saved, qPrintable(saved.error));
+    QCOMPARE(saved.path, own);
+    QCOMPARE(saved.madeUsersCopy, read);
+    QCOMPARE(contents(own), read ? startingBytes + entryOne : "[EXE]\r\n" + entryOne);
 }
 
 QTEST_APPLESS_MAIN(TestConfigLocation)

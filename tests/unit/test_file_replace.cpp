@@ -1,5 +1,7 @@
 #include "profile/file_replace.h"
 #include "profile/profile_file.h"
+#include "support/fat_disk.h"
+#include "support/other_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,15 +9,21 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +178,42 @@ QString programOf(int i) {
     return u"/opt/%1/"_s.arg(i) + QString(60000, u'p');
 }
 
+// One of two programs saving one list at once: each save adds a key of its own, so a save that
+// started from a list older than the other's last one would lose the other's key.
+int saveKeys(const QString& path, const QString& prefix, int count) {
+    for (int i = 0; i < count; ++i) {
+        QString error;
+        if (!profile::writeStrings(path, u"EXE"_s, {{prefix + QString::number(i), u"v"_s}},
+                                   &error)) {
+            qCritical("save %d failed: %s", i, qPrintable(error));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// What a file carries besides its bytes, as the system's own tools show it.
+QString carried(const QString& path) {
+    QProcess acl;
+    acl.start(u"getfacl"_s, {u"-c"_s, u"-p"_s, path});
+    acl.waitForFinished();
+    QProcess attributes;
+    attributes.start(u"getfattr"_s, {u"-d"_s, u"--absolute-names"_s, path});
+    attributes.waitForFinished();
+    struct stat st;
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return u"owner %1:%2 mode %3\n"_s.arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8) +
+           QString::fromLocal8Bit(acl.readAllStandardOutput()) +
+           QString::fromLocal8Bit(attributes.readAllStandardOutput()).replace(path, u"(file)"_s);
+}
+
+bool runTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
 int saveForever(const QString& path) {
     for (int i = 1;; ++i) {
         QString error;
@@ -195,6 +239,15 @@ private slots:
     void leftoversOfOurOwnAreRemoved();
     void keepsPermissionsAndLinks();
     void killedSaveLeavesOldOrNew();
+    void savesAtOnceLoseNothing_data();
+    void savesAtOnceLoseNothing();
+    void saveThatDoesNotEndIsWaitedForAWhile();
+    void keepsWhatTheFileCarries_data();
+    void keepsWhatTheFileCarries();
+    void anotherUsersFileIsNotTakenOver_data();
+    void anotherUsersFileIsNotTakenOver();
+    void usersCopyOpensNoMoreThanItsStart_data();
+    void usersCopyOpensNoMoreThanItsStart();
 };
 
 void TestFileReplace::init() {
@@ -400,9 +453,223 @@ void TestFileReplace::killedSaveLeavesOldOrNew() {
     qInfo("%d kills, %d saves finished between them, %d leftovers seen", rounds, saves, leftovers);
 }
 
+void TestFileReplace::savesAtOnceLoseNothing_data() {
+    QTest::addColumn<bool>("fat");
+    QTest::newRow("temporary folder") << false;
+    QTest::newRow("FUSE FAT disk, without unnamed files") << true;
+}
+
+// Two programs saving one list at the same time, each its own entries: every save of either
+// is in the list at the end, none of them fails, and nothing is left beside the list.
+void TestFileReplace::savesAtOnceLoseNothing() {
+    QFETCH(bool, fat);
+    filereplace::systemCalls() = {};
+    std::unique_ptr<FatDisk> disk;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.path();
+    if (fat) {
+        disk = std::make_unique<FatDisk>();
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->why()));
+        folder = disk->path();
+    }
+    const QString path = folder + u"/MadoList.ini"_s;
+    // Large enough that each save takes a while to read and write.
+    QVERIFY(writeFile(path, "[EXE]\r\nTitle0=x\r\n[Other]\r\n" + QByteArray(200000, 'p') + "\r\n"));
+    constexpr int saves = 100;
+    const QString self = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+    std::array<QProcess, 2> programs;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TENMADO_SAVE_KEYS"_s, path);
+        env.insert(u"TENMADO_SAVE_PREFIX"_s, i == 0 ? u"A"_s : u"B"_s);
+        env.insert(u"TENMADO_SAVE_COUNT"_s, QString::number(saves));
+        programs[i].setProcessEnvironment(env);
+        programs[i].setProcessChannelMode(QProcess::MergedChannels);
+    }
+    for (QProcess& program : programs)
+        program.start(self, {});
+    for (QProcess& program : programs) {
+        QVERIFY(program.waitForFinished(120000));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 program.readAll().constData());
+    }
+    QStringList keys;
+    for (int i = 0; i < saves; ++i)
+        keys << u"A%1"_s.arg(i) << u"B%1"_s.arg(i);
+    QStringList lost;
+    const QStringList values = profile::readStrings(path, u"EXE"_s, keys);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (values[k] != u"v"_s)
+            lost << keys[k];
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(u"lost: "_s + lost.join(u' ')));
+    QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), u"x"_s);
+    QCOMPARE(everything(folder), QStringList{u"MadoList.ini"_s});
+}
+
+// A save that holds the folder's lock and does not end (a program stopped in a debugger) does
+// not hang the next one: it gives up after a while and says why, leaving the file as it was.
+void TestFileReplace::saveThatDoesNotEndIsWaitedForAWhile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"MadoList.ini"_s);
+    QVERIFY(writeFile(path, oldBytes));
+    const int held = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(held >= 0);
+    auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const auto wait = filereplace::lockWait();
+    const auto restore = qScopeGuard([wait] { filereplace::lockWait() = wait; });
+    filereplace::lockWait() = std::chrono::milliseconds(200);
+
+    QString why;
+    QVERIFY(!save(path, u"new"_s, u"/bin/new"_s, &why));
+    QCOMPARE(why, u"ほかのプログラムの保存が終わらないため、保存できませんでした"_s);
+    QCOMPARE(contents(path), oldBytes);
+    release.dismiss();
+    ::close(held);
+    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), qPrintable(why));
+    QCOMPARE(everything(dir.path()), QStringList{u"MadoList.ini"_s});
+}
+
+void TestFileReplace::keepsWhatTheFileCarries_data() {
+    QTest::addColumn<QStringList>("fileAcl");   // setfacl -m on the file, or none
+    QTest::addColumn<QStringList>("folderAcl"); // setfacl -m on the folder, after the file
+    QTest::addColumn<bool>("givenAway");        // owned by nobody:nogroup
+    QTest::newRow("ACL entries: the group keeps reading only")
+        << QStringList{u"u:nobody:rw,g::r,o::-"_s} << QStringList() << false;
+    QTest::newRow("no ACL in a folder whose default ACL came later")
+        << QStringList() << QStringList{u"d:u:nobody:rwx"_s} << false;
+    QTest::newRow("another user's file, saved by root")
+        << QStringList{u"u:root:rw"_s} << QStringList() << true;
+}
+
+// Owner and group, permission bits, ACL and user attributes are the old file's after a save.
+void TestFileReplace::keepsWhatTheFileCarries() {
+    QFETCH(QStringList, fileAcl);
+    QFETCH(QStringList, folderAcl);
+    QFETCH(bool, givenAway);
+    if (QStandardPaths::findExecutable(u"setfacl"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"setfattr"_s).isEmpty())
+        QSKIP("setfacl or setfattr is not installed");
+    if (givenAway && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"lists"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/MadoList.ini"_s;
+    QVERIFY(writeFile(path, oldBytes));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (givenAway) {
+        const passwd* nobody = ::getpwnam("nobody");
+        const group* nogroup = ::getgrnam("nogroup");
+        QVERIFY(nobody && nogroup);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nogroup->gr_gid), 0);
+    }
+    for (const QString& acl : fileAcl) {
+        if (!runTool(u"setfacl"_s, {u"-m"_s, acl, path}))
+            QSKIP("this file system keeps no ACL");
+    }
+    QVERIFY(runTool(u"setfattr"_s, {u"-n"_s, u"user.origin"_s, u"-v"_s, u"shipped"_s, path}));
+    QVERIFY(runTool(u"setfattr"_s, {u"-n"_s, u"user.empty"_s, path}));
+    for (const QString& acl : folderAcl)
+        QVERIFY(runTool(u"setfacl"_s, {u"-m"_s, acl, folder}));
+    const QString before = carried(path);
+
+    QString why;
+    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), qPrintable(why));
+    QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), u"new"_s);
+    QCOMPARE(carried(path), before);
+}
+
+void TestFileReplace::anotherUsersFileIsNotTakenOver_data() {
+    QTest::addColumn<bool>("othersFile"); // root's file, or nobody's of a group not theirs
+    QTest::newRow("another user's file that all may write") << true;
+    QTest::newRow("the user's own file of a group not theirs") << false;
+}
+
+// Saved as it is by a user who may write it, the file would become theirs: it is left alone.
+void TestFileReplace::anotherUsersFileIsNotTakenOver() {
+    QFETCH(bool, othersFile);
+    const QByteArray given = qgetenv("TENMADO_SHARED_LIST");
+    if (::geteuid() == 0) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath(u"shared"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString path = folder + u"/MadoList.ini"_s;
+        QVERIFY(writeFile(path, oldBytes));
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        if (!othersFile)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), othersFile ? 0666 : 0664), 0);
+        struct stat owned;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &owned), 0);
+        qputenv("TENMADO_SHARED_LIST", QFile::encodeName(path));
+        const auto unset = qScopeGuard([] { qunsetenv("TENMADO_SHARED_LIST"); });
+        rerunAsOrdinaryUser();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(contents(path), oldBytes);
+        struct stat now;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(now.st_uid, owned.st_uid);
+        QCOMPARE(now.st_gid, owned.st_gid);
+        QCOMPARE(everything(folder), QStringList{u"MadoList.ini"_s});
+        return;
+    }
+    if (given.isEmpty())
+        QSKIP("only root can give a file to another user");
+    const QString path = QFile::decodeName(given);
+    QVERIFY(QFileInfo(path).isWritable());
+    QVERIFY(!filereplace::mayReplace(path));
+    QString why;
+    QVERIFY(!save(path, u"new"_s, u"/bin/new"_s, &why));
+    QCOMPARE(why, u"ほかのユーザーのファイルのため、上書きしません"_s);
+}
+
+void TestFileReplace::usersCopyOpensNoMoreThanItsStart_data() {
+    QTest::addColumn<int>("startMode");
+    QTest::addColumn<int>("copyMode");
+    QTest::newRow("private and read-only") << 0400 << 0600;
+    QTest::newRow("for its group") << 0640 << 0640;
+    QTest::newRow("for everyone") << 0644 << 0644;
+    QTest::newRow("written by everyone") << 0666 << 0644;
+}
+
+// The user's own copy of a starting list is as open as the umask makes a new file, and no
+// more than the starting list was to others; the user may always change it.
+void TestFileReplace::usersCopyOpensNoMoreThanItsStart() {
+    QFETCH(int, startMode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString start = dir.filePath(u"start.ini"_s);
+    QVERIFY(writeFile(start, oldBytes));
+    QCOMPARE(::chmod(QFile::encodeName(start).constData(), mode_t(startMode)), 0);
+    const QString own = dir.filePath(u"own/MadoList.ini"_s);
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    QString why;
+    QVERIFY2(profile::writeStrings(own, u"EXE"_s, {{u"Title1"_s, u"new"_s}}, &why, start),
+             qPrintable(why));
+    QCOMPARE(contents(own), oldBytes + "Title1=new\r\n");
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+    QTEST(int(st.st_mode & 07777), "copyMode");
+}
+
 int main(int argc, char* argv[]) {
     if (const char* path = std::getenv("TENMADO_SAVE_LOOP"))
         return saveForever(QFile::decodeName(path));
+    if (const char* path = std::getenv("TENMADO_SAVE_KEYS"))
+        return saveKeys(QFile::decodeName(path), qEnvironmentVariable("TENMADO_SAVE_PREFIX"),
+                        qEnvironmentVariableIntValue("TENMADO_SAVE_COUNT"));
     TestFileReplace test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -262,7 +262,7 @@ void TestProfileFile::severalKeysAsInTurn() {
     QVERIFY(dir.isValid());
     const QString atOnce = dir.filePath(u"at once/MadoList.ini"_s);
     const QString inTurn = dir.filePath(u"in turn/MadoList.ini"_s);
-    QList<std::pair<QString, QString>> pairs;
+    QList<profile::KeyValue> pairs;
     for (qsizetype i = 0; i + 1 < keyValues.size(); i += 2)
         pairs.append({keyValues[i], keyValues[i + 1]});
     for (const QString& path : {atOnce, inTurn}) {
@@ -274,7 +274,7 @@ void TestProfileFile::severalKeysAsInTurn() {
     QString error;
     QVERIFY2(profile::writeStrings(atOnce, u"EXE"_s, pairs, &error), qPrintable(error));
     for (const auto& [key, value] : pairs)
-        QVERIFY(profile::writeString(inTurn, u"EXE"_s, key, value));
+        QVERIFY(profile::writeString(inTurn, u"EXE"_s, key, *value));
     QFile once(atOnce);
     QFile turn(inTurn);
     QVERIFY(once.open(QIODevice::ReadOnly) && turn.open(QIODevice::ReadOnly));

@@ -86,6 +86,11 @@ private slots:
     void saveKeepsTheRestOfTheFile_data();
     void saveKeepsTheRestOfTheFile();
     void titleFromAnInputMethod();
+    void untouchedTitleKeepsItsBytes_data();
+    void untouchedTitleKeepsItsBytes();
+    void listInAnotherEncodingIsNotAppendedTo_data();
+    void listInAnotherEncodingIsNotAppendedTo();
+    void okShowsTheLauncherHiddenMeanwhile();
     void longValuesShowCutAndSaveWhole_data();
     void longValuesShowCutAndSaveWhole();
     void startingListGoesToTheUsersCopy();
@@ -282,9 +287,10 @@ void TestRegistrationDialog::okSavesAndRefreshesThePanel() {
              QStringLiteral("『") + title + QStringLiteral("』を設定しました"));
     QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
     QVERIFY(!dialog.isVisible());
+    // The panel stays, and only the saved row changes.
     QVERIFY(panel.isVisible());
-    QCOMPARE(panelSeen.hides, 1);
-    QCOMPARE(panelSeen.shows, 1);
+    QCOMPARE(panelSeen.hides, 0);
+    QCOMPARE(panelSeen.shows, 0);
     QCOMPARE(panel.Label1[3]->caption(), title);
     QCOMPARE(panel.Picture1[3]->surface().pixelColor(8, 8), QColor(Qt::red));
     QCOMPARE(markedRow(), -1);
@@ -300,8 +306,7 @@ void TestRegistrationDialog::okWithEmptyTitle() {
     QCOMPARE(m_watcher->boxes.size(), 1);
     QCOMPARE(m_watcher->boxes[0].text, QStringLiteral("『』を設定しました"));
     QCOMPARE(m_program->form5().Label1[0]->caption(), QString());
-    QCOMPARE(m_program->entries().ReadEntry(QStringLiteral("EXE_N0")),
-             QStringLiteral("/usr/bin/editor"));
+    QCOMPARE(m_program->entries().ReadPath(0), QStringLiteral("/usr/bin/editor"));
 }
 
 void TestRegistrationDialog::okCreatesTheMissingFile() {
@@ -550,6 +555,71 @@ void TestRegistrationDialog::titleFromAnInputMethod() {
     QCOMPARE(m_program->entries().ReadEntry(3).title, u"9～5時"_s);
 }
 
+void TestRegistrationDialog::untouchedTitleKeepsItsBytes_data() {
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("NUL byte") << b("ab\0cd") << u"ab"_s;
+    // Shown as U+FFFD, which the code page cannot save.
+    QTest::newRow("byte that is no character") << b("ab\x81") << u"ab\uFFFD"_s;
+    QTest::newRow("blanks around it") << b(" ab  ") << u"ab"_s;
+}
+
+// Only the path is changed: the title stays in the file as it was, byte for byte, whatever
+// the box could show of it.
+void TestRegistrationDialog::untouchedTitleKeepsItsBytes() {
+    QFETCH(QByteArray, title);
+    writeFile("[EXE]\r\nTitle3=" + title + "\r\nEXE_N3=/bin/old\r\n");
+    Form6& dialog = openFor(3);
+    QTEST(dialog.Text1->text(), "shown");
+    type(dialog.Text2, u"/bin/new"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    QVERIFY(fileBytes() == "[EXE]\r\nTitle3=" + title + "\r\nEXE_N3=/bin/new\r\n");
+}
+
+void TestRegistrationDialog::listInAnotherEncodingIsNotAppendedTo_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << b("\xEF\xBB\xBF[EXE]\r\nTitle3=\xE5\x8F\xA4\r\n") << u"UTF-8"_s;
+    QTest::newRow("UTF-16, little end first")
+        << b("\xFF\xFE[\0E\0X\0E\0]\0\r\0\n\0") << u"UTF-16"_s;
+    QTest::newRow("UTF-16, big end first") << b("\xFE\xFF\0[\0E\0X\0E\0]\0\r\0\n") << u"UTF-16"_s;
+}
+
+// Such a list shows no entries; a save would add a second [EXE] in Shift_JIS, making one file
+// of two encodings. The dialog says why instead, and keeps what was typed.
+void TestRegistrationDialog::listInAnotherEncodingIsNotAppendedTo() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    writeFile(bytes);
+    Form6& dialog = openFor(3);
+    QCOMPARE(dialog.Text1->text(), QString());
+    type(dialog.Text1, u"三"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Critical);
+    const QString reason = u"理由: このファイルは "_s + encoding +
+                           u" で書かれているため、シフトJIS の [EXE] を書き足しません"_s;
+    QVERIFY2(m_watcher->boxes[0].text.endsWith(reason), qPrintable(m_watcher->boxes[0].text));
+    QVERIFY(fileBytes() == bytes);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Text1->text(), u"三"_s);
+}
+
+void TestRegistrationDialog::okShowsTheLauncherHiddenMeanwhile() {
+    Form6& dialog = openFor(3);
+    m_program->hideLauncher();
+    type(dialog.Text1, u"新"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    Form5& panel = m_program->form5();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.Label1[3]->caption(), u"新"_s);
+    QCOMPARE(markedRow(), -1);
+}
+
 void TestRegistrationDialog::longValuesShowCutAndSaveWhole_data() {
     QTest::addColumn<bool>("longTitle");
     QTest::addColumn<bool>("longPath");
@@ -610,8 +680,7 @@ void TestRegistrationDialog::startingListGoesToTheUsersCopy() {
         QSKIP("cannot make a read-only list for this user");
     m_program = std::make_unique<Program>(*m_shell, folder);
     QCOMPARE(filePath(), shipped);
-    const QString own = m_program->entries().savePath();
-    QVERIFY(own != shipped);
+    const QString own = m_dir->filePath(u"config/tenmado/MadoList.ini"_s);
     QFile::remove(own);
     const auto removeOwn = qScopeGuard([&] { QFile::remove(own); });
     Form6& dialog = openFor(3);

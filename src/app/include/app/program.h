@@ -44,7 +44,7 @@ public:
     void focusLauncher() override;
     void showLauncher() override;
     void hideLauncher() override;
-    void reloadLauncher() override;
+    void entryChanged(int slot) override;
     void clearLauncherMarks() override;
     void openRegistration(int slot) override;
     bool isRegistrationShown() const override;

@@ -19,8 +19,9 @@ public:
     virtual void showLauncher() = 0;
     // Most of the bar's zones.
     virtual void hideLauncher() = 0;
-    // A saved entry: hidden and shown again, which reads every entry afresh.
-    virtual void reloadLauncher() = 0;
+    // Entry `slot` was saved: the launcher shows it as the file now has it, and is shown again
+    // if it was hidden meanwhile, which reads every entry afresh.
+    virtual void entryChanged(int slot) = 0;
     // The registration dialog closed: no row stays marked.
     virtual void clearLauncherMarks() = 0;
 

@@ -19,6 +19,10 @@ LauncherFile launcherFile(const QString& programFolder);
 // Where a save goes: launcherFile(programFolder).savePath.
 QString launcherFilePath(const QString& programFolder);
 
+// The user's configuration folder: $XDG_CONFIG_HOME where it names an absolute path, else
+// ~/.config. A relative value would put the list wherever the program happened to be started.
+QString configHome();
+
 // True for a folder that belongs to the installed system (/usr, /etc, /opt…) or lies inside
 // one; `folder` is an absolute path with its links resolved.
 bool isSystemFolder(const QString& folder);

@@ -7,11 +7,12 @@
 struct Entry {
     QString title;
     QString path;
-    // Set when the file's value is longer than a window is given (EntryStore::shownLength):
-    // the text then holds its start only, and saving the entry leaves the file's value as it
-    // is, so that no byte of it is lost.
-    bool titleCut = false;
-    bool pathCut = false;
+    // For a save: the file's title or path stays byte for byte as it is. A box left as it was
+    // shown gives them, since what it shows need not be the file's bytes: only the start of a
+    // value longer than a window is given (EntryStore::shownLength), a value up to a NUL byte,
+    // or bytes the code page has no character for.
+    bool keepTitle = false;
+    bool keepPath = false;
 
     bool operator==(const Entry&) const = default;
 };

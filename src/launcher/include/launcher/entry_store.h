@@ -8,6 +8,8 @@
 #include <array>
 #include <utility>
 
+struct LauncherFile;
+
 // The launcher's 25 entries in the profile file, section "EXE": a display title under
 // "Title<n>" and what it launches under "EXE_N<n>". Nothing is kept in memory: every read
 // goes to the file, so an entry edited by hand shows at the next reading.
@@ -19,6 +21,20 @@ public:
     static constexpr qsizetype shownLength = 32767;
     using Entries = std::array<Entry, slotCount>;
 
+    // What a save of one entry did.
+    struct SaveResult {
+        bool saved = false;
+        // Where the list went, or would have gone.
+        QString path;
+        // The entries came from a starting list until now, and this save made the user's own
+        // copy of it at path.
+        bool madeUsersCopy = false;
+        // Why it was not saved, in a few words for the user that leave out the path.
+        QString error;
+
+        explicit operator bool() const { return saved; }
+    };
+
     // The store of a program living in `programFolder`: its file beside the program, or in
     // the user's configuration folder when the program's folder cannot hold it. The place is
     // looked for again at every reading and saving, since the first save may move it.
@@ -27,10 +43,9 @@ public:
     // A store kept in one given file.
     explicit EntryStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
-    // The file the entries are read from, and the one a save writes. They differ only until
-    // the first save makes the user's own copy of a list the program's folder holds.
+    // The file the entries are read from now. A save may go elsewhere: the first save of a
+    // starting list makes the user's own copy of it, which is read from then on.
     QString filePath() const;
-    QString savePath() const;
 
     // Every entry from one reading of the file: all of them come from the same state of the
     // file, and a huge file is scanned once, not per entry. Titles and paths longer than
@@ -41,22 +56,21 @@ public:
     // The whole path of entry `slot`, for opening it.
     QString ReadPath(int slot) const;
     // Title and path of entry `slot` in one replacement of the file: both are saved or, on
-    // failure, neither; a cut title or path is left as the file has it. The title is saved with
-    // the characters input methods type in the form the file's code page holds. On failure
-    // returns false and, when given, fills `error` with the reason.
-    bool WriteEntry(int slot, const Entry& entry, QString* error = nullptr);
+    // failure, neither, and every other entry stays as the file has it at that moment, also
+    // when another program saved it since it was read. The title is saved with the characters
+    // input methods type in the form the file's code page holds. The place is looked up once,
+    // and the result says where the list went.
+    SaveResult WriteEntry(int slot, const Entry& entry);
 
-    // The file's own key names and reads by key, for checking the file's layout itself; the
-    // windows go by entries.
+    // The file's own key names, for checking the file's layout itself.
     static QString titleKey(int n) { return QStringLiteral("Title") + QString::number(n); }
     static QString pathKey(int n) { return QStringLiteral("EXE_N") + QString::number(n); }
-    QString ReadEntry(const QString& key) const;
-    QStringList ReadEntries(const QStringList& keys) const;
 
 private:
     EntryStore() = default;
     QStringList readShown(const QStringList& keys) const;
     static Entry shown(const QString& title, const QString& path);
+    LauncherFile place() const;
 
     QString m_filePath;      // a store in one given file
     QString m_programFolder; // otherwise

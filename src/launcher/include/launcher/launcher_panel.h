@@ -7,6 +7,7 @@
 
 class Commands;
 class EntryStore;
+struct Entry;
 class Shell;
 
 // The drop-down launcher under the bar: 25 entry rows with icon and title, and a "Cancel"
@@ -26,6 +27,8 @@ public:
 
     // Every label back to the plain colours, which also takes the selection mark away.
     void clearMarks();
+    // Row `slot` as the file has its entry now; the other rows stay as they are.
+    void showEntry(int slot);
     // Shown by a key binding: the arrows, Return and Escape reach the panel.
     void takeKeyboard();
 
@@ -64,6 +67,7 @@ private:
     void connectRows();
     void start(int index);
     void pointAt(int index);
+    void showRow(int index, const Entry& entry);
     void showTipIfCut(int index, const QString& path);
     void showFrame(bool shown);
     void moveFrame(int index);

@@ -49,7 +49,6 @@ private:
     void createTextBoxes();
     void createLabels();
     void closeWithoutSaving();
-    bool saveEntry();
 
     Commands& m_commands;
     EntryStore& m_entries;

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 #include <sys/types.h>
 
 // Replacing a whole file so that it holds either all of the new bytes or, on any failure, its
@@ -10,20 +13,48 @@
 // and the name itself is on the disk before the replacement reports success.
 namespace filereplace {
 
-// Writes bytes to a file beside path that has no name yet, syncs it, gives it a name of its
-// own and renames that over path, then syncs the folder. A path that is a symbolic link
-// replaces the file it points to. The folder must exist and may be written; path keeps its
-// permission bits. On failure *why says, in a few words for the user, why (a full disk, a
-// read-only disk, no permission, a failing disk), and nothing is left behind.
-bool replace(const QString& path, const QByteArray& bytes, QString* why);
+// Makes the new bytes of a replacement from what the file holds at that moment. Returns false,
+// with the reason in *why, to leave the file as it is.
+using NewBytes = std::function<bool(QByteArray* bytes, QString* why)>;
+
+// Writes the bytes newBytes makes to a file beside path that has no name yet, syncs it, gives
+// it a name of its own and renames that over path, then syncs the folder. A path that is a
+// symbolic link replaces the file it points to. The folder must exist and may be written.
+//
+// Every replacement in a folder holds the folder's lock from before newBytes runs until after
+// the rename, so that two programs changing one file each change what the other left rather
+// than what both read before. A lock another program keeps longer than lockWait() fails the
+// replacement instead of waiting on.
+//
+// The new file carries what the old one did: owner and group, permission bits, ACL and user
+// extended attributes. Where the saver may not give it the old owner and group, the file is
+// not taken over: the replacement fails and the file stays as it is. A file that is not there
+// yet gets what the user's umask gives, with no more rights for its group and others than the
+// file at modeFrom has, where one is named.
+//
+// On failure *why says, in a few words for the user, why (a full disk, a read-only disk, no
+// permission, another save that does not end), and nothing is left behind.
+bool replace(const QString& path, const NewBytes& newBytes, QString* why,
+             const QString& modeFrom = QString());
+
+// Whether a replacement of path can go through and keep what the file carries: the folder that
+// holds the file, the target's for a symbolic link, may be written, and a regular file already
+// there may be written and may keep its owner and group.
+bool mayReplace(const QString& path);
+
+// The file a replacement of path writes: path itself, or the file a symbolic link points to.
+QString target(const QString& path);
 
 // The few words for the user that say why a file could not be written, for an errno value.
 QString reasonFor(int error);
 
 // The name a replacement gives its new file for the moment between naming it and renaming
 // it over path. A process killed in that moment leaves one behind; the next replacement in
-// the folder removes it.
+// the folder that holds the folder's lock removes it, as no live one can be using it then.
 QString pendingNamePrefix(const QString& fileName);
+
+// How long a replacement waits for another one in the same folder to finish.
+std::chrono::milliseconds& lockWait();
 
 // The system calls a replacement makes, so that a test can make the disk fail at any one of
 // them with the error a real disk gives there. The defaults are the system's own.

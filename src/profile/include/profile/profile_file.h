@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 // Reading and writing keys of a profile (INI) file, the way the launcher file has
@@ -45,18 +46,25 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
 // Replaces the file in one step (a new file beside it, synced and renamed over it), creating
 // missing folders on the way. A file in a folder that cannot be written is refused rather
 // than written in place, where a crash or a full disk would tear it. Nothing is written when
-// section, key or value holds a character the file's code page cannot hold, or when something other
-// than a regular file is in the file's place. On failure the old file is untouched and *error says
-// why, in a few words for the user that leave out the path.
+// section, key or value holds a character the file's code page cannot hold, when something
+// other than a regular file is in the file's place, or when the file has no such section and
+// is written in another encoding (it starts with a UTF-8 or UTF-16 byte-order mark), which
+// the new section would not be. On failure the old file is untouched and *error says why, in
+// a few words for the user that leave out the path.
 bool writeString(const QString& path, const QString& section, const QString& key,
                  const QString& value, QString* error = nullptr);
 
+// A key and what a save gives it; no value leaves the key's bytes as the file has them, and
+// adds the key with an empty value where it is missing.
+using KeyValue = std::pair<QString, std::optional<QString>>;
+
 // writeString for several keys of one section, in one replacement of the file: it ends up
 // with all of them or, on failure, as it was. Its bytes are those that writeString for each
-// key in turn would leave. With startFrom given, a path that does not exist yet starts as a
-// copy of that file, every byte of it kept, instead of empty.
-bool writeStrings(const QString& path, const QString& section,
-                  const QList<std::pair<QString, QString>>& keyValues, QString* error = nullptr,
-                  const QString& startFrom = QString());
+// key in turn would leave. The file is read under the lock its replacement holds, so that
+// programs saving one file at once each keep the other's changes. With startFrom given, a path
+// that does not exist yet starts as a copy of that file, every byte of it kept, instead of
+// empty, and others get no more rights to the copy than they have to startFrom.
+bool writeStrings(const QString& path, const QString& section, const QList<KeyValue>& keyValues,
+                  QString* error = nullptr, const QString& startFrom = QString());
 
 } // namespace profile
