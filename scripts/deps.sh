@@ -10,6 +10,9 @@ packages=(
     xfwm4 fluxbox i3-wm tint2 wmctrl
     desktop-file-utils dpkg-dev man-db
     clang libclang-rt-14-dev
+    qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev
+    libwayland-dev wayland-protocols
+    sway grim waybar weston mutter kwin-wayland xwayland
 )
 missing=()
 for p in "${packages[@]}"; do

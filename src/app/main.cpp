@@ -5,6 +5,7 @@
 #include "desktop/desktop_shell.h"
 #include "desktop/display_connection.h"
 #include "desktop/single_instance.h"
+#include "desktop/wayland/placement.h"
 #include "forms/fonts.h"
 
 #include <QApplication>
@@ -42,9 +43,15 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = handToRunningInstance(instance, line.command))
         return *status;
 
+    const Placement placement = wayland::choosePlacement();
     display::beforeConnecting();
     QApplication app(argc, argv);
     display::afterConnecting();
+    wayland::afterConnecting(placement);
+    if (placement.mode == Placement::Mode::none) {
+        wayland::explainNoPlacement(placement);
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("tenmado"));
     // The program lives in the tray: hiding its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

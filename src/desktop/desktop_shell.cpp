@@ -8,6 +8,7 @@
 #include "desktop/shell_target.h"
 #include "desktop/stacking.h"
 #include "desktop/top_strip.h"
+#include "desktop/wayland/layers.h"
 #include "desktop/window_hints.h"
 #include "forms/screen.h"
 
@@ -71,10 +72,14 @@ public:
         if (!window)
             return;
         shell::setAlwaysInFront(window, topmost);
+        wayland::setInFront(window, topmost);
         window->setGeometry(geometry.translated(screen::origin()));
     }
 
-    void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
+    void keepTopStrip(QWidget* bar) override {
+        shell::keepTopStrip(bar);
+        wayland::keepTopStrip(bar);
+    }
 
 private:
     PointerPosition m_pointer;
