@@ -11,8 +11,10 @@ include(GNUInstallDirs)
 file(GLOB TENMADO_WAYLAND_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/*.h)
 target_sources(tenmado_desktop PRIVATE ${TENMADO_WAYLAND_SOURCES})
-set(TENMADO_PLUGIN_DIR ${CMAKE_INSTALL_FULL_LIBDIR}/tenmado/plugins)
-target_compile_definitions(tenmado_desktop PRIVATE TENMADO_PLUGIN_DIR="${TENMADO_PLUGIN_DIR}")
+# Relative to the installed executable's folder, so that an installation into any prefix finds it.
+set(TENMADO_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/tenmado/plugins)
+file(RELATIVE_PATH plugins_from_bin /${CMAKE_INSTALL_BINDIR} /${TENMADO_PLUGIN_DIR})
+target_compile_definitions(tenmado_desktop PRIVATE TENMADO_PLUGIN_DIR="${plugins_from_bin}")
 
 set(TENMADO_QTWAYLAND_SOURCE ${PROJECT_BINARY_DIR}/qtwayland-source CACHE PATH
     "Unpacked source of the installed Qt Wayland client library, for its private headers")

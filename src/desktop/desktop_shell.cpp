@@ -9,6 +9,7 @@
 #include "desktop/stacking.h"
 #include "desktop/top_strip.h"
 #include "desktop/wayland/layers.h"
+#include "desktop/wayland/surface_pointer.h"
 #include "desktop/window_hints.h"
 #include "forms/screen.h"
 
@@ -42,6 +43,8 @@ public:
     }
 
     bool watchPointer(std::function<void()> moved) override {
+        if (SurfacePointer::applies())
+            return watchOwnSurfaces(std::move(moved));
         if (!moved) {
             if (m_motion)
                 m_motion->stop();
@@ -82,7 +85,21 @@ public:
     }
 
 private:
+    bool watchOwnSurfaces(std::function<void()> moved) {
+        if (!m_surfaces)
+            m_surfaces = std::make_unique<SurfacePointer>();
+        m_surfaces->disconnect();
+        if (!moved) {
+            m_surfaces->stop();
+            return true;
+        }
+        m_surfaces->start();
+        QObject::connect(m_surfaces.get(), &SurfacePointer::moved, m_surfaces.get(), moved);
+        return true;
+    }
+
     PointerPosition m_pointer;
+    std::unique_ptr<SurfacePointer> m_surfaces;
     std::unique_ptr<PointerMotion> m_motion;
     std::unique_ptr<MinuteClock> m_minutes;
 };

@@ -20,6 +20,16 @@ EXPECTED = (
      "share/man/man1/tenmado.1"]
     + ["share/icons/hicolor/%dx%d/apps/tenmado.png" % (s, s) for s in ICON_SIZES]
 )
+# The layer surfaces' shell integration, where the build could make it.
+LAYER_SHELL = "plugins/wayland-shell-integration/libtenmado-layer-shell.so"
+if os.path.exists(os.path.join(BUILD, LAYER_SHELL)):
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+        LIBDIR = next(
+            line.split("=", 1)[1].strip()
+            for line in cache
+            if line.startswith("CMAKE_INSTALL_LIBDIR:")
+        )
+    EXPECTED.append(os.path.join(LIBDIR, "tenmado", LAYER_SHELL))
 
 
 def png_pixels(path):

@@ -96,7 +96,7 @@ QString layerShellPluginFolder() {
     // kernel.
     const QString here = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     const QStringList folders{here + QStringLiteral("/plugins"),
-                              QStringLiteral(TENMADO_PLUGIN_DIR)};
+                              here + QLatin1Char('/') + QStringLiteral(TENMADO_PLUGIN_DIR)};
     for (const QString& folder : folders) {
         if (QFileInfo::exists(
                 folder + QStringLiteral("/wayland-shell-integration/libtenmado-layer-shell.so")))
