@@ -8,7 +8,6 @@ scripts/deps.sh
 scripts/qtwayland-source.sh build || true
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target tenmado
-cmake --build build --target tenmado_layer_shell 2>/dev/null || true
 exe="$PWD/build/tenmado"
 
 if [ -n "${DISPLAY:-}" ]; then
