@@ -37,6 +37,8 @@ void global(void* data, wl_proxy*, uint32_t, const char* interface, uint32_t) {
         c.kwin = true;
     else if (std::strcmp(interface, "gtk_shell1") == 0)
         c.mutter = true;
+    else if (std::strncmp(interface, "weston_", 7) == 0)
+        c.weston = true;
 }
 
 void globalRemoved(void*, wl_proxy*, uint32_t) {}
@@ -48,6 +50,8 @@ QString Compositor::name() const {
         return QStringLiteral("KWin");
     if (mutter)
         return QStringLiteral("mutter");
+    if (weston)
+        return QStringLiteral("weston");
     const QString desktop =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0);
     if (!desktop.isEmpty())

@@ -12,6 +12,8 @@ struct Compositor {
     // KWin's own globals, or mutter's.
     bool kwin = false;
     bool mutter = false;
+    // Weston's own globals, for the name alone.
+    bool weston = false;
 
     // "sway", "KWin", ... for the line on stderr; the desktop's name where the globals tell
     // nothing.
