@@ -1,18 +1,23 @@
-# Fails when a file of src/ outside desktop/ includes a GIO, GLib, xcb or X11 header: those
-# belong to the desktop's services alone. Run by the build with -DSOURCES=<src folder>.
+# Fails when a file of src/ outside desktop/x11 and desktop/gio includes a GIO, GLib, xcb or
+# X11 header: those belong to the desktop's private sub-libraries alone. Run by the build with
+# -DSOURCES=<src folder>. "gio/..." in quotes is the desktop's own sub-library; GIO's headers
+# themselves are on no include path but that sub-library's, so <gio/...> is the spelling to
+# catch.
 file(GLOB_RECURSE files ${SOURCES}/*.cpp ${SOURCES}/*.h)
 set(offending "")
 foreach(file IN LISTS files)
     file(RELATIVE_PATH relative ${SOURCES} ${file})
-    if(relative MATCHES "^desktop/")
+    if(relative MATCHES "^desktop/(x11|gio)/")
         continue()
     endif()
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](gio|glib|gobject|xcb|X11)[/.-]")
+    file(STRINGS ${file} lines REGEX
+        "^[ \t]*#[ \t]*include[ \t]*(<(gio|glib|gobject|xcb|X11)|\"(glib|gobject|xcb|X11))[/.-]")
     if(lines)
         list(APPEND offending "${relative}: ${lines}")
     endif()
 endforeach()
 if(offending)
     list(JOIN offending "\n  " report)
-    message(FATAL_ERROR "Only desktop/ may include GIO, xcb or X11:\n  ${report}")
+    message(FATAL_ERROR
+        "Only desktop/x11 and desktop/gio may include GIO, xcb or X11:\n  ${report}")
 endif()

@@ -1,20 +1,17 @@
-# Included from src/: the Wayland part of the desktop's services.
+# Included from src/, after tenmado_wayland: the layer surfaces' shell integration.
 #
-# The choice of path at start and the windows' side of the layer surfaces are plain sources of
-# tenmado_desktop. The layer surfaces themselves come from a shell integration plugin of Qt's
+# The choice of path at start and the windows' side of the layer surfaces are tenmado_wayland,
+# a private part of the desktop's services. The layer surfaces themselves come from a shell integration plugin of Qt's
 # Wayland platform, built here only where the private headers of Qt's Wayland client library
 # are at hand: Debian ships them in no package, so scripts/qtwayland-source.sh unpacks the
 # source package of the installed version into the build folder. Without them the program is
 # built all the same and says at run time that it cannot place the bar as a layer surface.
 include(GNUInstallDirs)
 
-file(GLOB TENMADO_WAYLAND_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/*.h)
-target_sources(tenmado_desktop PRIVATE ${TENMADO_WAYLAND_SOURCES})
 # Relative to the installed executable's folder, so that an installation into any prefix finds it.
 set(TENMADO_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/tenmado/plugins)
 file(RELATIVE_PATH plugins_from_bin /${CMAKE_INSTALL_BINDIR} /${TENMADO_PLUGIN_DIR})
-target_compile_definitions(tenmado_desktop PRIVATE TENMADO_PLUGIN_DIR="${plugins_from_bin}")
+target_compile_definitions(tenmado_wayland PRIVATE TENMADO_PLUGIN_DIR="${plugins_from_bin}")
 
 set(TENMADO_QTWAYLAND_SOURCE ${PROJECT_BINARY_DIR}/qtwayland-source CACHE PATH
     "Unpacked source of the installed Qt Wayland client library, for its private headers")
@@ -115,10 +112,14 @@ list(APPEND generated ${gen}/qwayland-wlr-layer-shell-unstable-v1.h
     ${gen}/qwayland-wlr-layer-shell-unstable-v1.cpp)
 
 enable_language(C)
-file(GLOB layer_shell_sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/layer_shell/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/layer_shell/*.h)
-add_library(tenmado_layer_shell MODULE ${layer_shell_sources} ${generated})
+set(layer_shell ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/layer_shell)
+add_library(tenmado_layer_shell MODULE
+    ${layer_shell}/layer_surface.cpp
+    ${layer_shell}/plugin.cpp
+    ${layer_shell}/layer_shell_integration.h
+    ${layer_shell}/layer_surface.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/layer_roles.h
+    ${generated})
 set_target_properties(tenmado_layer_shell PROPERTIES
     OUTPUT_NAME tenmado-layer-shell
     AUTOMOC ON
@@ -126,10 +127,10 @@ set_target_properties(tenmado_layer_shell PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins/wayland-shell-integration)
 # Qt's own headers are not ours to keep warning-free.
 target_include_directories(tenmado_layer_shell SYSTEM PRIVATE ${gen} ${private})
-target_include_directories(tenmado_layer_shell PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(tenmado_layer_shell PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
 target_link_libraries(tenmado_layer_shell PRIVATE Qt6::WaylandClient Qt6::GuiPrivate
     PkgConfig::WAYLAND_CLIENT)
 # Made with the program, since the program looks for it when it starts on such a desktop.
-add_dependencies(tenmado_desktop tenmado_layer_shell)
+add_dependencies(tenmado_wayland tenmado_layer_shell)
 install(TARGETS tenmado_layer_shell
     LIBRARY DESTINATION ${TENMADO_PLUGIN_DIR}/wayland-shell-integration)

@@ -8,7 +8,7 @@ packages=(
     xvfb openbox trayer xdotool x11-utils imagemagick python3
     dbus-daemon dbus-bin libglib2.0-bin lxqt-panel xfce4-panel
     xfwm4 fluxbox i3-wm tint2 wmctrl
-    desktop-file-utils dpkg-dev man-db
+    desktop-file-utils dpkg-dev man-db lintian appstream dex
     clang libclang-rt-14-dev
     qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev
     libwayland-dev wayland-protocols

@@ -1,7 +1,6 @@
 #include "app/autostart.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -64,26 +63,18 @@ void say(const QString& text) {
     std::fprintf(stderr, "tenmado: %s\n", qPrintable(text));
 }
 
-int turnOn() {
+// Off is an entry too: one with Hidden=true in the user's folder stands in for the entry of the
+// same name in /etc/xdg/autostart, which removing the user's own would leave to start.
+int writeEntry(bool hidden) {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).path())) {
         say(QStringLiteral("cannot make the folder of %1").arg(path));
         return 1;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(autostartEntry(runningExecutable())) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(autostartEntry(runningExecutable(), hidden)) < 0 || !file.commit()) {
         say(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return 1;
-    }
-    return 0;
-}
-
-int turnOff() {
-    const QString path = entryPath();
-    QFile file(path);
-    if (file.exists() && !file.remove()) {
-        say(QStringLiteral("cannot remove %1: %2").arg(path, file.errorString()));
         return 1;
     }
     return 0;
@@ -91,7 +82,7 @@ int turnOff() {
 
 } // namespace
 
-QByteArray autostartEntry(const QString& executable) {
+QByteArray autostartEntry(const QString& executable, bool hidden) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tenmado\n"
@@ -107,15 +98,16 @@ QByteArray autostartEntry(const QString& executable) {
            "\n"
            "Icon=tenmado\n"
            "Terminal=false\n"
-           "StartupWMClass=Tenmado\n";
+           "StartupWMClass=Tenmado\n" +
+           (hidden ? "Hidden=true\n" : "");
 }
 
 int autostartCommand(const QStringList& args) {
     if (args.size() == 2 && args[0] == QLatin1String("--autostart")) {
         if (args[1] == QLatin1String("on"))
-            return turnOn();
+            return writeEntry(false);
         if (args[1] == QLatin1String("off"))
-            return turnOff();
+            return writeEntry(true);
     }
     say(QStringLiteral("usage: tenmado --autostart on|off"));
     return 2;

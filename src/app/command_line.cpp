@@ -22,6 +22,24 @@ constexpr std::array<Option, 7> options{{
     {"--menu", StartCommand::menu, "open the resident menu at the pointer, for the keyboard"},
 }};
 
+// The options that are no command for the running program: main() reads --autostart itself.
+struct OtherOption {
+    const char* name;
+    const char* argument;
+    const char* help;
+    const char* details;
+};
+
+constexpr std::array<OtherOption, 3> otherOptions{{
+    {"--autostart", "on|off", "start at every login, or no longer, and exit",
+     "With on, writes the user's own login entry, $XDG_CONFIG_HOME/autostart/tenmado.desktop "
+     "(in ~/.config when XDG_CONFIG_HOME is not set), which starts the executable that wrote "
+     "it. With off, writes that entry with Hidden=true, which also keeps the login entry a "
+     "package puts in /etc/xdg/autostart from starting the program for this user."},
+    {"--help", "", "print this help and exit", ""},
+    {"--version", "", "print the version and exit", ""},
+}};
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -58,20 +76,26 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return line;
 }
 
-QString commandLineHelp(const QStringList& extraOptions) {
+QList<OptionText> commandLineOptions() {
+    QList<OptionText> list;
+    for (const Option& option : options)
+        list.append({QLatin1String(option.name), {}, QString::fromUtf8(option.help), {}});
+    for (const OtherOption& option : otherOptions)
+        list.append({QLatin1String(option.name), QLatin1String(option.argument),
+                     QString::fromUtf8(option.help), QString::fromUtf8(option.details)});
+    return list;
+}
+
+QString commandLineHelp() {
     QString text = QStringLiteral("Usage: tenmado [OPTION]\n"
                                   "Starts Tenmado, or hands the command to the one that runs "
                                   "already on this display.\n"
                                   "A command given while none runs starts it first.\n\n");
-    const auto line = [](const QString& option, const QString& help) {
-        return QStringLiteral("  %1%2\n").arg(option.leftJustified(18), help);
-    };
-    for (const Option& option : options)
-        text += line(QLatin1String(option.name), QString::fromUtf8(option.help));
-    for (const QString& extra : extraOptions)
-        text += QStringLiteral("  %1\n").arg(extra);
-    text += line(QStringLiteral("--help"), QStringLiteral("print this help and exit"));
-    text += line(QStringLiteral("--version"), QStringLiteral("print the version and exit"));
+    for (const OptionText& option : commandLineOptions()) {
+        const QString name =
+            option.argument.isEmpty() ? option.name : option.name + u' ' + option.argument;
+        text += QStringLiteral("  %1  %2\n").arg(name.leftJustified(18), option.summary);
+    }
     return text;
 }
 

@@ -2,13 +2,14 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/running_instance.h"
+#include "app/single_instance.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/display_connection.h"
-#include "desktop/single_instance.h"
-#include "desktop/wayland/placement.h"
+#include "desktop/placement.h"
 #include "forms/fonts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -22,11 +23,7 @@ int main(int argc, char* argv[]) {
     const CommandLine line = parseCommandLine(arguments);
     switch (line.action) {
     case CommandLine::Action::help:
-        std::fputs(commandLineHelp({QStringLiteral("--autostart on|off  start at login, or no "
-                                                   "longer")})
-                       .toLocal8Bit()
-                       .constData(),
-                   stdout);
+        std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         return 0;
     case CommandLine::Action::version:
         std::puts("Tenmado 1.5");
@@ -53,6 +50,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication::setApplicationName(QStringLiteral("tenmado"));
+    // Every window shows the program's own icon to the window manager and the task switcher.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/art/icons/tenmado-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     // The program lives in the tray: hiding its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();

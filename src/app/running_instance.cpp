@@ -1,6 +1,6 @@
 #include "app/running_instance.h"
 
-#include "desktop/single_instance.h"
+#include "app/single_instance.h"
 
 #include <cstdio>
 

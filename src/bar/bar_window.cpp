@@ -1,12 +1,12 @@
 #include "bar/bar_window.h"
 
-#include "bar/title_zones.h"
 #include "desktop/shell.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/pictures.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
+#include "title_zones.h"
 
 Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(shell) {
     setName(QStringLiteral("Form1"));

@@ -1,8 +1,8 @@
 #include "bar/bar_window.h"
 
-#include "bar/title_zones.h"
 #include "commands/commands.h"
 #include "forms/dialogs.h"
+#include "title_zones.h"
 
 namespace {
 

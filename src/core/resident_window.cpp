@@ -1,8 +1,8 @@
 #include "core/resident_window.h"
 
 #include "commands/commands.h"
-#include "desktop/tray_icon.h"
 #include "forms/screen.h"
+#include "tray/tray_icon.h"
 
 #include <QCursor>
 #include <QMenu>

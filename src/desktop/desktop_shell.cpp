@@ -1,17 +1,17 @@
 #include "desktop/desktop_shell.h"
 
-#include "desktop/file_icons.h"
-#include "desktop/launch.h"
-#include "desktop/minute_clock.h"
-#include "desktop/pointer_motion.h"
-#include "desktop/pointer_position.h"
-#include "desktop/shell_target.h"
-#include "desktop/stacking.h"
-#include "desktop/top_strip.h"
-#include "desktop/wayland/layers.h"
-#include "desktop/wayland/surface_pointer.h"
-#include "desktop/window_hints.h"
 #include "forms/screen.h"
+#include "gio/file_icons.h"
+#include "gio/launch.h"
+#include "gio/shell_target.h"
+#include "minute_clock.h"
+#include "wayland/layers.h"
+#include "wayland/surface_pointer.h"
+#include "x11/pointer_motion.h"
+#include "x11/pointer_position.h"
+#include "x11/stacking.h"
+#include "x11/top_strip.h"
+#include "x11/window_hints.h"
 
 #include <QCursor>
 #include <QFileInfo>

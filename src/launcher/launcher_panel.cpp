@@ -6,7 +6,7 @@
 #include "forms/dialogs.h"
 #include "forms/fonts.h"
 #include "launcher/entry_store.h"
-#include "launcher/launcher_rows.h"
+#include "launcher_rows.h"
 
 #include <QKeyEvent>
 

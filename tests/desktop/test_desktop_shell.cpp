@@ -1,5 +1,5 @@
 #include "desktop/desktop_shell.h"
-#include "desktop/launch.h"
+#include "gio/launch.h"
 
 #include <QApplication>
 #include <QCursor>

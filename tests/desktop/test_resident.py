@@ -1,8 +1,10 @@
 """The program as it starts: the bar across the top, the tray icon and its menu, and the end."""
 
+import os
+import subprocess
 import unittest
 
-from desktop import BAR_HEIGHT, DesktopTestCase, assert_never, is_blue, log, wait_until
+from desktop import REPO, BAR_HEIGHT, DesktopTestCase, assert_never, is_blue, log, wait_until
 
 BAR_GREY = (204, 204, 204)
 
@@ -38,6 +40,47 @@ class BarAt1024(BarAcrossTheTop, DesktopTestCase):
 
 class BarAt640(BarAcrossTheTop, DesktopTestCase):
     screen = (640, 480)
+
+
+class WindowIcon(DesktopTestCase):
+    """What the window manager and the task switcher show for each of the program's windows."""
+
+    def icons(self, wid):
+        """The images of a window's _NET_WM_ICON: {(width, height): ARGB values}."""
+        out = self.desktop.run(["xprop", "-id", wid, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"])
+        _, _, text = out.partition("=")
+        values = [int(v) for v in text.replace(",", " ").split()]
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[:2]
+            icons[(width, height)] = values[2 : 2 + width * height]
+            values = values[2 + width * height :]
+        return icons
+
+    def test_every_window_carries_the_programs_icon(self):
+        program = self.start_program()
+        program.wait_for_bar()
+        # The help brings the launcher along: three of the program's windows on the screen.
+        self.assertEqual(program.again("--help-panel")[0], 0)
+        wait_until(lambda: program.form("Form2") and program.form("Form5"), message="the help")
+        raw = subprocess.run(
+            ["convert", os.path.join(REPO, "art/icons/tenmado-16.png"), "rgba:-"],
+            check=True, stdout=subprocess.PIPE,
+        ).stdout
+        face = [(a << 24) | (r << 16) | (g << 8) | b
+                for r, g, b, a in zip(raw[0::4], raw[1::4], raw[2::4], raw[3::4])]
+        windows = [wid for wid in self.desktop.search("--onlyvisible", "--pid", program.pid)
+                   if (self.desktop.window_role(wid) or "").startswith("Form")]
+        self.assertGreaterEqual(len(windows), 3, windows)
+        for wid in windows:
+            with self.subTest(window=self.desktop.window_role(wid)):
+                icons = self.icons(wid)
+                self.assertLessEqual({(16, 16), (32, 32), (48, 48)}, set(icons), sorted(icons))
+                # Opaque pixels as drawn; clear ones may carry any colour.
+                self.assertEqual(
+                    [p if p >> 24 else 0 for p in icons[(16, 16)]],
+                    [p if p >> 24 else 0 for p in face],
+                )
 
 
 class TrayIcon(DesktopTestCase):

@@ -15,7 +15,7 @@
 // holding while the parsing rules change; what they require of the writer is what
 // profile_file.h promises.
 
-#include "profile_file.h"
+#include "profile/profile_file.h"
 
 #include <QByteArray>
 #include <QList>

@@ -12,13 +12,14 @@ class TestAutostart : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void onWritesTheEntryAndOffRemovesIt();
+    void onWritesTheEntryAndOffHidesIt();
     void execNamesThePathWhateverItHolds_data();
     void execNamesThePathWhateverItHolds();
     void notUnderstood_data();
     void notUnderstood();
 
 private:
+    void valid(const QByteArray& text, const QString& path);
     QTemporaryDir m_dir;
     QString entry() const { return m_dir.filePath(u"config/autostart/tenmado.desktop"_s); }
 };
@@ -29,25 +30,32 @@ void TestAutostart::init() {
     QFile::remove(entry());
 }
 
-void TestAutostart::onWritesTheEntryAndOffRemovesIt() {
+void TestAutostart::onWritesTheEntryAndOffHidesIt() {
+    const auto read = [this] {
+        QFile file(entry());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     QCOMPARE(autostartCommand({u"--autostart"_s, u"on"_s}), 0);
-    QFile file(entry());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    file.close();
+    const QByteArray text = read();
     const QByteArray self = QFile::encodeName(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath());
     QVERIFY2(text.contains("\nExec=\"" + self + "\"\n"), text.constData());
     QVERIFY2(text.contains("\nTryExec=" + self + "\n"), text.constData());
+    QVERIFY2(!text.contains("Hidden"), text.constData());
     // Turning it on twice leaves one entry, the same.
     QCOMPARE(autostartCommand({u"--autostart"_s, u"on"_s}), 0);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), text);
-    file.close();
+    QCOMPARE(read(), text);
 
+    // Off leaves a hidden entry of the same name, which also stands in for the system's.
     QCOMPARE(autostartCommand({u"--autostart"_s, u"off"_s}), 0);
-    QVERIFY(!QFile::exists(entry()));
+    const QByteArray hidden = read();
+    QVERIFY2(hidden.startsWith("[Desktop Entry]\n"), hidden.constData());
+    QVERIFY2(hidden.contains("\nHidden=true\n"), hidden.constData());
     // Off when it is off already is no error.
     QCOMPARE(autostartCommand({u"--autostart"_s, u"off"_s}), 0);
+    QCOMPARE(read(), hidden);
+    // On again writes the entry that starts the program, in place of the hidden one.
+    QCOMPARE(autostartCommand({u"--autostart"_s, u"on"_s}), 0);
+    QCOMPARE(read(), text);
 }
 
 void TestAutostart::execNamesThePathWhateverItHolds_data() {
@@ -65,8 +73,14 @@ void TestAutostart::execNamesThePathWhateverItHolds_data() {
 void TestAutostart::execNamesThePathWhateverItHolds() {
     QFETCH(QString, path);
     QFETCH(QByteArray, exec);
-    const QByteArray text = autostartEntry(path);
-    QVERIFY2(text.contains("\nExec=" + exec + "\n"), text.constData());
+    for (const bool hidden : {false, true}) {
+        const QByteArray text = autostartEntry(path, hidden);
+        QVERIFY2(text.contains("\nExec=" + exec + "\n"), text.constData());
+        valid(text, path);
+    }
+}
+
+void TestAutostart::valid(const QByteArray& text, const QString& path) {
     const QString validate = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
     if (validate.isEmpty())
         return;

@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 // What a start's arguments ask for, and what goes back and forth between starts.
 class TestCommandLine : public QObject {
@@ -66,12 +69,27 @@ void TestCommandLine::wordsTravelBothWays() {
 
 void TestCommandLine::helpListsEveryOption() {
     const QString help = commandLineHelp();
-    for (const char* option : {"--launcher", "--menu", "--eyes", "--help-panel", "--front",
-                               "--normal", "--quit", "--help", "--version"})
-        QVERIFY2(help.contains(QLatin1String(option)), option);
-    QVERIFY(!help.contains(QLatin1String("--autostart")));
-    QVERIFY(commandLineHelp({"--autostart on|off  start with the session"})
-                .contains(QLatin1String("--autostart on|off")));
+    const QList<OptionText> options = commandLineOptions();
+    QStringList names;
+    for (const OptionText& option : options) {
+        names << option.name;
+        QVERIFY2(!option.summary.isEmpty(), qPrintable(option.name));
+        const QString shown =
+            option.argument.isEmpty() ? option.name : option.name + u' ' + option.argument;
+        // One line each: the option, then its summary.
+        QVERIFY2(help.contains(
+                     QRegularExpression(u"\n  "_s + QRegularExpression::escape(shown) + u" +"_s +
+                                        QRegularExpression::escape(option.summary) + u"\n"_s)),
+                 qPrintable(help));
+    }
+    QCOMPARE(names, (QStringList{"--front", "--normal", "--launcher", "--eyes", "--help-panel",
+                                 "--quit", "--menu", "--autostart", "--help", "--version"}));
+    // Every option but --autostart, which main() reads before the rest, is one the parser takes.
+    for (const QString& name : names) {
+        if (name != u"--autostart"_s)
+            QVERIFY2(parseCommandLine({name}).action != CommandLine::Action::fail,
+                     qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

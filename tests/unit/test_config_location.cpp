@@ -47,9 +47,11 @@ void TestConfigLocation::init() {
 }
 
 void TestConfigLocation::cleanup() {
-    // Put permissions back so the temporary folder can be removed.
+    // Put permissions back so the temporary folder can be removed. Links are left alone: a mode
+    // set through one lands on what it points at, such as /usr/bin.
     for (const QFileInfo& info :
-         QDir(m_dir->path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+         QDir(m_dir->path())
+             .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden)) {
         QFile::setPermissions(info.filePath(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

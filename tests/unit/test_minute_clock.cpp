@@ -1,4 +1,4 @@
-#include "desktop/minute_clock.h"
+#include "minute_clock.h"
 
 #include <QFile>
 #include <QSignalSpy>

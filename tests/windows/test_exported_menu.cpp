@@ -1,7 +1,7 @@
 #include "app/program.h"
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
-#include "desktop/exported_menu.h"
+#include "exported_menu.h"
 #include "fake_shell.h"
 
 #include <QMenu>

@@ -1,11 +1,11 @@
 #include "app/program.h"
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
-#include "desktop/tray_icon.h"
 #include "fake_shell.h"
 #include "launcher/launcher_panel.h"
 #include "panels/help_panel.h"
 #include "panels/makers_page.h"
+#include "tray/tray_icon.h"
 
 #include <QMenu>
 #include <QTemporaryDir>

@@ -1,7 +1,6 @@
 #include "app/program.h"
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
-#include "desktop/tray_icon.h"
 #include "fake_shell.h"
 #include "launcher/launcher_panel.h"
 #include "modal_watcher.h"
@@ -9,6 +8,7 @@
 #include "panels/makers_page.h"
 #include "panels/palette.h"
 #include "pointer.h"
+#include "tray/tray_icon.h"
 
 #include <QAction>
 #include <QApplication>

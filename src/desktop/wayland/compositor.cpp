@@ -1,4 +1,4 @@
-#include "desktop/wayland/compositor.h"
+#include "wayland/compositor.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

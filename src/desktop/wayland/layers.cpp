@@ -1,6 +1,6 @@
-#include "desktop/wayland/layers.h"
+#include "wayland/layers.h"
 
-#include "desktop/wayland/layer_roles.h"
+#include "wayland/layer_roles.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,12 +1,11 @@
-#include "desktop/wayland/placement.h"
+#include "desktop/placement.h"
 
-#include "desktop/wayland/compositor.h"
 #include "forms/dialogs.h"
+#include "wayland/compositor.h"
+#include "x11/server_probe.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
-
-#include <xcb/xcb.h>
 
 #include <cstdio>
 
@@ -23,16 +22,6 @@ bool setPlatformHere = false;
 bool waylandSession() {
     return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
-
-// Xwayland answers on DISPLAY; a compositor that starts it on demand starts it now.
-bool xServerReachable() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool reached = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return reached;
 }
 
 void say(const Compositor& compositor, const char* what) {
@@ -68,10 +57,10 @@ Placement choosePlacement() {
     }
     const Compositor compositor = probeCompositor();
     const QString plugin = layerShellPluginFolder();
-    const bool x11 = xServerReachable();
+    const bool xServer = x11::serverReachable();
     // KWin and mutter keep an X11 dock's strip free, and through Xwayland the eyes follow the
     // pointer over every X11 window too.
-    if ((compositor.kwin || compositor.mutter) && x11) {
+    if ((compositor.kwin || compositor.mutter) && xServer) {
         say(compositor, "the bar is an X11 dock through Xwayland, which this compositor keeps "
                         "in place");
         return x11Dock();
@@ -83,7 +72,7 @@ Placement choosePlacement() {
     if (compositor.layerShell || !compositor.reached) {
         // Where the compositor has layer surfaces, it is one that lays X11 docks out as
         // ordinary windows: a titled window in the middle of the screen is no bar.
-        if (!compositor.layerShell && x11) {
+        if (!compositor.layerShell && xServer) {
             std::fputs("tenmado: no Wayland compositor answers: the bar is an X11 dock\n", stderr);
             return x11Dock();
         }
@@ -98,7 +87,7 @@ Placement choosePlacement() {
                           .arg(compositor.name())
                     : QStringLiteral("ディスプレイにつながりません。")};
     }
-    if (x11) {
+    if (xServer) {
         say(compositor, "no layer surfaces here; the bar is an X11 dock through Xwayland, which "
                         "this compositor may not keep in place");
         return x11Dock();

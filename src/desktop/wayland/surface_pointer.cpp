@@ -1,4 +1,4 @@
-#include "desktop/wayland/surface_pointer.h"
+#include "wayland/surface_pointer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

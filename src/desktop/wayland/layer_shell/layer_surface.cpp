@@ -1,6 +1,6 @@
 #include "layer_surface.h"
 
-#include "desktop/wayland/layer_roles.h"
+#include "wayland/layer_roles.h"
 
 #include <QtWaylandClient/private/qwaylandwindow_p.h>
 

@@ -1,6 +1,6 @@
-#include "desktop/wayland/layer_roles.h"
 #include "layer_shell_integration.h"
 #include "layer_surface.h"
+#include "wayland/layer_roles.h"
 
 #include <QtWaylandClient/private/qwaylandshellintegrationplugin_p.h>
 

@@ -1,6 +1,6 @@
-#include "desktop/gio_library.h" // before any Qt header: GIO has struct members named `signals`
+#include "gio/gio_library.h" // before any Qt header: GIO has struct members named `signals`
 
-#include "desktop/launch.h"
+#include "gio/launch.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "desktop/stacking.h"
+#include "x11/stacking.h"
 
-#include "desktop/x11.h"
+#include "x11/x11.h"
 
 #include <algorithm>
 

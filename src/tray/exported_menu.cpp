@@ -1,4 +1,4 @@
-#include "desktop/exported_menu.h"
+#include "exported_menu.h"
 
 #include <QAction>
 #include <QActionEvent>

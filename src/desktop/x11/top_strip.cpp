@@ -1,6 +1,6 @@
-#include "desktop/top_strip.h"
+#include "x11/top_strip.h"
 
-#include "desktop/x11.h"
+#include "x11/x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "desktop/pointer_position.h"
+#include "x11/pointer_position.h"
 
-#include "desktop/x11.h"
+#include "x11/x11.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/shell.h"
-#include "desktop/shell_target.h"
+#include "gio/shell_target.h"
 
 #include <QString>
 

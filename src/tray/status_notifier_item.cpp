@@ -1,7 +1,7 @@
-#include "desktop/status_notifier_item.h"
+#include "status_notifier_item.h"
 
-#include "desktop/exported_menu.h"
-#include "desktop/tray_icon.h"
+#include "exported_menu.h"
+#include "tray/tray_icon.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
-#include "desktop/gio_library.h" // before any Qt header: GIO has struct members named `signals`
+#include "gio/gio_library.h" // before any Qt header: GIO has struct members named `signals`
 
-#include "desktop/shell_target.h"
+#include "gio/shell_target.h"
 
 #include <QDir>
 #include <QFile>

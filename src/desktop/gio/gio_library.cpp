@@ -1,4 +1,4 @@
-#include "desktop/gio_library.h"
+#include "gio/gio_library.h"
 
 #include <cstdio>
 

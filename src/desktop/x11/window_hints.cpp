@@ -1,6 +1,6 @@
-#include "desktop/window_hints.h"
+#include "x11/window_hints.h"
 
-#include "desktop/x11.h"
+#include "x11/x11.h"
 
 #include <QApplication>
 #include <QEvent>

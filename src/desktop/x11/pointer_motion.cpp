@@ -1,6 +1,6 @@
-#include "desktop/pointer_motion.h"
+#include "x11/pointer_motion.h"
 
-#include "desktop/x11.h"
+#include "x11/x11.h"
 
 #include <QCoreApplication>
 

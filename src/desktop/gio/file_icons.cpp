@@ -1,9 +1,9 @@
-#include "desktop/gio_library.h" // before any Qt header: GIO has struct members named `signals`
+#include "gio/gio_library.h" // before any Qt header: GIO has struct members named `signals`
 
-#include "desktop/file_icons.h"
+#include "gio/file_icons.h"
 
 #include "desktop/shell.h"
-#include "desktop/shell_target.h"
+#include "gio/shell_target.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "desktop/tray_icon.h"
+#include "tray/tray_icon.h"
 
-#include "desktop/status_notifier_item.h"
+#include "status_notifier_item.h"
 
 #include <QSystemTrayIcon>
 

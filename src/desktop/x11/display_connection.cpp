@@ -1,6 +1,6 @@
 #include "desktop/display_connection.h"
 
-#include "desktop/x11.h"
+#include "x11/x11.h"
 
 #include <QByteArray>
 #include <QtGlobal>

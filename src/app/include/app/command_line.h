@@ -20,9 +20,22 @@ struct CommandLine {
 // `arguments` without the program's own name.
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// What --help prints. `extraOptions` are lines of options other parts of main() read
-// themselves, placed before --help.
-QString commandLineHelp(const QStringList& extraOptions = {});
+// One option as --help and the manual page both show it.
+struct OptionText {
+    QString name;
+    // What follows the name, such as "on|off"; empty for most.
+    QString argument;
+    // --help's line for it.
+    QString summary;
+    // What the manual page says beyond the summary; may be empty.
+    QString details;
+};
+
+// Every option the program takes, in the order --help and the manual page list them.
+QList<OptionText> commandLineOptions();
+
+// What --help prints.
+QString commandLineHelp();
 
 // The word a command travels as from one start to the running program, and back.
 QByteArray commandWord(StartCommand command);
