@@ -3,7 +3,8 @@ surface across the top of the output, keeping its height free of tiled windows.
 
 sway runs headless as user nobody (it refuses to run as root); the program connects to its
 socket by path. The headless seat has no pointer, so the launcher is opened with the command a
-later start sends, not with a click."""
+later start sends, not with a click. The tray icon is shown by waybar's tray, a
+StatusNotifierItem host on a session bus of the test's own."""
 
 import json
 import os
@@ -19,6 +20,8 @@ PLUGIN = os.path.join(
     os.path.dirname(EXE), "plugins", "wayland-shell-integration", "libtenmado-layer-shell.so"
 )
 GREY = (192, 192, 192)
+# waybar's strip along the bottom, with its tray.
+TRAY_HEIGHT = 24
 
 
 def wait_for(check, seconds=15):
@@ -169,6 +172,78 @@ class Sway(unittest.TestCase):
 
         subprocess.run([EXE, "--quit"], env=self.env, check=True, timeout=10)
         self.assertEqual(program.wait(10), 0)
+
+    def start_bus(self):
+        path = os.path.join(self.work, "bus")
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        )
+        self.addCleanup(self.stop, bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+        self.assertTrue(wait_for(lambda: os.path.exists(path)), "the session bus did not start")
+
+    def registered_items(self):
+        r = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+             "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+             "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10,
+        )
+        return r.stdout.decode() if r.returncode == 0 else ""
+
+    def test_the_tray_icon_shows_in_waybars_tray(self):
+        self.start_bus()
+        config = os.path.join(self.work, "waybar.json")
+        with open(config, "w") as f:
+            json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["tray"],
+                       "tray": {"icon-size": 16}}, f)
+        style = os.path.join(self.work, "waybar.css")
+        with open(style, "w") as f:
+            f.write("* { min-height: 0; } window#waybar { background: #204080; }\n")
+        waybar = subprocess.Popen(["waybar", "-c", config, "-s", style], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, waybar)
+        strip = (0, 800 - TRAY_HEIGHT, 1280, TRAY_HEIGHT)
+        # waybar's strip, empty, before the program starts.
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["height"] == 800 - TRAY_HEIGHT),
+                        "waybar kept no strip at the bottom")
+        self.assertTrue(wait_for(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names()),
+                        "waybar's tray did not start its watcher")
+        before = self.strip_colours(self.screenshot("waybar"), strip)
+
+        program = subprocess.Popen([EXE], env=self.env, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        items = wait_for(lambda: "StatusNotifierItem" in (r := self.registered_items()) and r)
+        self.assertIn("/StatusNotifierItem", items)
+
+        def icon_shown():
+            shot = self.screenshot("waybar-tray")
+            return len(self.strip_colours(shot, strip) - before) > 3 and shot
+
+        shot = wait_for(icon_shown, 10)
+        self.assertTrue(shot, "no icon appeared in waybar's tray")
+
+        subprocess.run([EXE, "--quit"], env=self.env, check=True, timeout=10)
+        self.assertEqual(program.wait(10), 0)
+
+    def bus_names(self):
+        r = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10,
+        )
+        return r.stdout.decode()
+
+    def strip_colours(self, shot, box):
+        """The colours in a box of the screenshot."""
+        x, y, w, h = box
+        out = subprocess.run(
+            ["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8",
+             "-unique-colors", "txt:-"],
+            check=True, stdout=subprocess.PIPE,
+        ).stdout.decode()
+        return {line.split()[2] for line in out.splitlines()[1:] if len(line.split()) > 2}
 
 
 if __name__ == "__main__":
