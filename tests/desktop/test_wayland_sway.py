@@ -20,6 +20,7 @@ PLUGIN = os.path.join(
     os.path.dirname(EXE), "plugins", "wayland-shell-integration", "libtenmado-layer-shell.so"
 )
 GREY = (192, 192, 192)
+POINTER = os.environ.get("TENMADO_VIRTUAL_POINTER", "")
 # waybar's strip along the bottom, with its tray.
 TRAY_HEIGHT = 24
 
@@ -172,6 +173,25 @@ class Sway(unittest.TestCase):
 
         subprocess.run([EXE, "--quit"], env=self.env, check=True, timeout=10)
         self.assertEqual(program.wait(10), 0)
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_a_click_on_file_drops_the_launcher_at_its_place(self):
+        program = subprocess.Popen([EXE], env=self.env, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["y"] == 21), "no bar")
+        # The bar is drawn once it is placed; a click before that finds no title under it.
+        self.assertTrue(wait_for(lambda: self.pixel(self.screenshot("before-click"), 300, 20)
+                                 == (0, 0, 0)), "the bar was not drawn")
+        subprocess.run([POINTER, "64", "8", "1280", "800"], env=self.env, check=True,
+                       timeout=10)  # "ファイル"
+
+        def launcher_shown():
+            shot = self.screenshot("launcher-by-click")
+            return self.pixel(shot, 35 + 50, 20 + 200) == GREY and shot
+
+        shot = wait_for(launcher_shown, 5)
+        self.assertTrue(shot, "no launcher at 35, 20 after a click on ファイル")
+        self.assertNotEqual(self.pixel(shot, 30, 200), GREY, "the launcher starts left of 35")
 
     def start_bus(self):
         path = os.path.join(self.work, "bus")
