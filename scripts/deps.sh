@@ -11,6 +11,9 @@ packages=(
     desktop-file-utils dpkg-dev man-db lintian appstream dex
     clang libclang-rt-14-dev
     acl attr dosfstools fusefat
+    qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev
+    libwayland-dev wayland-protocols
+    sway grim waybar weston mutter kwin-wayland xwayland
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include "app/single_instance.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/display_connection.h"
+#include "desktop/placement.h"
 #include "forms/fonts.h"
 
 #include <QApplication>
@@ -44,9 +45,15 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = handToRunningInstance(instance, line.command))
         return *status;
 
+    const Placement placement = wayland::choosePlacement();
     display::beforeConnecting();
     QApplication app(argc, argv);
     display::afterConnecting();
+    wayland::afterConnecting(placement);
+    if (placement.mode == Placement::Mode::none) {
+        wayland::explainNoPlacement(placement);
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("tenmado"));
     // Every window shows the program's own icon to the window manager and the task switcher.
     QIcon icon;

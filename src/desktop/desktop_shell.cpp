@@ -5,6 +5,8 @@
 #include "gio/launch.h"
 #include "gio/shell_target.h"
 #include "minute_clock.h"
+#include "wayland/layers.h"
+#include "wayland/surface_pointer.h"
 #include "x11/pointer_motion.h"
 #include "x11/pointer_position.h"
 #include "x11/stacking.h"
@@ -41,6 +43,8 @@ public:
     }
 
     bool watchPointer(std::function<void()> moved) override {
+        if (SurfacePointer::applies())
+            return watchOwnSurfaces(std::move(moved));
         if (!moved) {
             if (m_motion)
                 m_motion->stop();
@@ -71,13 +75,31 @@ public:
         if (!window)
             return;
         shell::setAlwaysInFront(window, topmost);
+        wayland::setInFront(window, topmost);
         window->setGeometry(geometry.translated(screen::origin()));
     }
 
-    void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
+    void keepTopStrip(QWidget* bar) override {
+        shell::keepTopStrip(bar);
+        wayland::keepTopStrip(bar);
+    }
 
 private:
+    bool watchOwnSurfaces(std::function<void()> moved) {
+        if (!m_surfaces)
+            m_surfaces = std::make_unique<SurfacePointer>();
+        m_surfaces->disconnect();
+        if (!moved) {
+            m_surfaces->stop();
+            return true;
+        }
+        m_surfaces->start();
+        QObject::connect(m_surfaces.get(), &SurfacePointer::moved, m_surfaces.get(), moved);
+        return true;
+    }
+
     PointerPosition m_pointer;
+    std::unique_ptr<SurfacePointer> m_surfaces;
     std::unique_ptr<PointerMotion> m_motion;
     std::unique_ptr<MinuteClock> m_minutes;
 };

@@ -28,6 +28,16 @@ EXPECTED = (
 )
 LOGIN_ENTRY = "etc/xdg/autostart/tenmado.desktop"
 MAN_ENV = dict(os.environ, MANWIDTH="200", MANPAGER="cat", PAGER="cat", LANG="C.UTF-8")
+# The layer surfaces' shell integration, where the build could make it.
+LAYER_SHELL = "plugins/wayland-shell-integration/libtenmado-layer-shell.so"
+if os.path.exists(os.path.join(BUILD, LAYER_SHELL)):
+    with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+        LIBDIR = next(
+            line.split("=", 1)[1].strip()
+            for line in cache
+            if line.startswith("CMAKE_INSTALL_LIBDIR:")
+        )
+    EXPECTED.append(os.path.join(LIBDIR, "tenmado", LAYER_SHELL))
 
 
 def png_pixels(path):

@@ -1,0 +1,163 @@
+#include "layer_surface.h"
+
+#include "wayland/layer_roles.h"
+
+#include <QtWaylandClient/private/qwaylandwindow_p.h>
+
+#include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+using QtWaylandClient::QWaylandWindow;
+
+namespace {
+
+constexpr char surfaceNamespace[] = "tenmado";
+
+uint32_t anchorAll(std::initializer_list<QtWayland::zwlr_layer_surface_v1::anchor> edges) {
+    uint32_t all = 0;
+    for (auto edge : edges)
+        all |= edge;
+    return all;
+}
+
+bool isPopup(const QWindow* window) {
+    return window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+}
+
+} // namespace
+
+LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow* window)
+    : QWaylandShellSurface(window), m_version(shell->version()),
+      m_strip(window->window()->property(wayland::layer::strip).toBool()) {
+    QWindow* w = window->window();
+    // The compositor puts the surface on the output it finds best, the one in use.
+    init(shell->get_layer_surface(window->wlSurface(), nullptr, layerNow(),
+                                  QString::fromLatin1(surfaceNamespace)));
+    const QRect geometry = w->geometry();
+    if (m_strip) {
+        set_anchor(anchorAll({anchor_top, anchor_left, anchor_right}));
+        set_size(0, uint32_t(geometry.height()));
+        set_exclusive_zone(geometry.height());
+    } else {
+        set_anchor(anchorAll({anchor_top, anchor_left}));
+        // The bar's strip is no obstacle: the launcher and the panels hang over its edge.
+        set_exclusive_zone(-1);
+        place(geometry);
+    }
+    // A tip takes no keys; a menu takes them all while it is open; the windows take them when
+    // clicked, where the compositor knows how.
+    uint32_t keys = keyboard_interactivity_none;
+    if (w->type() == Qt::Popup)
+        keys = keyboard_interactivity_exclusive;
+    else if (w->type() != Qt::ToolTip)
+        keys = m_version >= 4
+                   ? keyboard_interactivity_on_demand
+                   : (m_strip ? keyboard_interactivity_none : keyboard_interactivity_exclusive);
+    set_keyboard_interactivity(keys);
+    w->installEventFilter(this);
+}
+
+LayerSurface::~LayerSurface() {
+    destroy();
+}
+
+uint32_t LayerSurface::layerNow() const {
+    QWindow* w = const_cast<LayerSurface*>(this)->window()->window();
+    if (isPopup(w))
+        return QtWayland::zwlr_layer_shell_v1::layer_overlay;
+    const QVariant inFront = w->property(wayland::layer::inFront);
+    if (inFront.isValid() && !inFront.toBool())
+        return QtWayland::zwlr_layer_shell_v1::layer_bottom;
+    return QtWayland::zwlr_layer_shell_v1::layer_top;
+}
+
+// Margins from the output's top-left corner, the output being the window's screen.
+void LayerSurface::place(const QRect& geometry) {
+    const QScreen* screen = window()->window()->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const QPoint at = geometry.topLeft() - origin;
+    set_margin(at.y(), 0, 0, at.x());
+    set_size(uint32_t(std::max(1, geometry.width())), uint32_t(std::max(1, geometry.height())));
+}
+
+bool LayerSurface::handleExpose(const QRegion& region) {
+    if (!m_configured && !region.isEmpty()) {
+        m_exposeRegion = region;
+        return true;
+    }
+    return false;
+}
+
+void LayerSurface::applyConfigure() {
+    const QSize now = window()->geometry().size();
+    QSize wanted = now;
+    if (m_pendingSize.width() > 0)
+        wanted.setWidth(m_pendingSize.width());
+    if (m_pendingSize.height() > 0)
+        wanted.setHeight(m_pendingSize.height());
+    if (wanted != now)
+        resizeFromApplyConfigure(wanted);
+    ack_configure(m_serial);
+}
+
+void LayerSurface::zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t width,
+                                                   uint32_t height) {
+    m_serial = serial;
+    m_pendingSize = QSize(int(width), int(height));
+    if (m_configured) {
+        applyConfigureWhenPossible();
+        return;
+    }
+    // The first configure is the expose: the window draws its first frame now.
+    m_configured = true;
+    applyConfigure();
+    if (m_exposeRegion.isEmpty())
+        m_exposeRegion = QRegion(QRect(QPoint(), window()->geometry().size()));
+    window()->handleExpose(m_exposeRegion);
+    m_exposeRegion = QRegion();
+}
+
+// The output went away: shown again, the window gets a surface on an output still there.
+void LayerSurface::zwlr_layer_surface_v1_closed() {
+    QPointer<QWindow> w = window()->window();
+    QMetaObject::invokeMethod(
+        qApp,
+        [w] {
+            if (w && w->isVisible()) {
+                w->hide();
+                w->show();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void LayerSurface::setWindowGeometry(const QRect& rect) {
+    if (m_strip) {
+        set_size(0, uint32_t(rect.height()));
+        set_exclusive_zone(rect.height());
+        return;
+    }
+    set_size(uint32_t(std::max(1, rect.width())), uint32_t(std::max(1, rect.height())));
+}
+
+void LayerSurface::setWindowPosition(const QPoint&) {
+    if (m_strip)
+        return;
+    place(window()->window()->geometry());
+    // A move alone draws nothing, and the new margins take effect with a commit.
+    window()->commit();
+}
+
+bool LayerSurface::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            wayland::layer::inFront &&
+        m_version >= 2) {
+        set_layer(layerNow());
+        window()->commit();
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+// Pointer motion on Wayland, where no client may see the pointer outside its own surfaces:
+// motion over the program's windows, and its leaving them. The toolkit's pointer position
+// then stays where the pointer was last seen, so the eyes rest looking there; nothing is
+// asked of the compositor while the pointer is elsewhere.
+class SurfacePointer : public QObject {
+    Q_OBJECT
+public:
+    // Whether the program is on a Wayland display, the one place this watch is for.
+    static bool applies();
+
+    explicit SurfacePointer(QObject* parent = nullptr);
+    ~SurfacePointer() override;
+
+    void start();
+    void stop();
+
+signals:
+    void moved();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_started = false;
+};

@@ -1,0 +1,270 @@
+"""The bar under sway, a wlroots compositor that lays X11 docks out as ordinary windows: a layer
+surface across the top of the output, keeping its height free of tiled windows.
+
+sway runs headless as user nobody (it refuses to run as root); the program connects to its
+socket by path. The headless seat has no pointer, so the launcher is opened with the command a
+later start sends, not with a click. The tray icon is shown by waybar's tray, a
+StatusNotifierItem host on a session bus of the test's own."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+EXE = os.environ.get("TENMADO_EXE", "")
+ARTIFACTS = os.environ.get("TENMADO_ARTIFACTS", tempfile.gettempdir())
+PLUGIN = os.path.join(
+    os.path.dirname(EXE), "plugins", "wayland-shell-integration", "libtenmado-layer-shell.so"
+)
+GREY = (192, 192, 192)
+POINTER = os.environ.get("TENMADO_VIRTUAL_POINTER", "")
+# waybar's strip along the bottom, with its tray.
+TRAY_HEIGHT = 24
+
+
+def wait_for(check, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.1)
+    return check()
+
+
+def missing():
+    for tool in ("sway", "swaymsg", "grim", "setpriv", "convert"):
+        if not shutil.which(tool):
+            return "%s is not installed (scripts/deps.sh installs it)" % tool
+    if not os.path.exists(PLUGIN):
+        return "this build has no layer surfaces (scripts/qtwayland-source.sh could not run)"
+    if os.getuid() != 0:
+        return "sway is started as user nobody, which needs root"
+    return None
+
+
+@unittest.skipIf(missing(), missing())
+class Sway(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tenmado-sway-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        os.chmod(self.work, 0o755)
+        compositor_runtime = os.path.join(self.work, "sway-runtime")
+        os.mkdir(compositor_runtime, 0o700)
+        os.chown(compositor_runtime, 65534, 65534)
+        config = os.path.join(self.work, "sway.conf")
+        with open(config, "w") as f:
+            f.write("output HEADLESS-1 resolution 1280x800 position 0,0\nxwayland disable\n")
+        os.chmod(config, 0o644)
+        env = dict(
+            PATH=os.environ["PATH"],
+            HOME=self.work,
+            XDG_RUNTIME_DIR=compositor_runtime,
+            WLR_BACKENDS="headless",
+            WLR_LIBINPUT_NO_DEVICES="1",
+            WLR_RENDERER="pixman",
+        )
+        self.sway_log = open(os.path.join(self.work, "sway.log"), "w")
+        self.addCleanup(self.sway_log.close)
+        self.sway = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+             "sway", "-c", config],
+            env=env, stdout=self.sway_log, stderr=subprocess.STDOUT,
+        )
+        self.addCleanup(self.stop, self.sway)
+        socket = os.path.join(compositor_runtime, "wayland-1")
+
+        def ipc():
+            names = [n for n in os.listdir(compositor_runtime) if n.startswith("sway-ipc.")]
+            return os.path.exists(socket) and names and os.path.join(compositor_runtime, names[0])
+
+        ipc_socket = wait_for(ipc)
+        self.assertTrue(ipc_socket, "sway did not start")
+        runtime = os.path.join(self.work, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(
+            PATH=os.environ["PATH"],
+            HOME=self.work,
+            XDG_RUNTIME_DIR=runtime,
+            XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+            WAYLAND_DISPLAY=socket,
+            SWAYSOCK=ipc_socket,
+            DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"),
+            QT_ACCESSIBILITY="0",
+            NO_AT_BRIDGE="1",
+        )
+
+    def stop(self, process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def swaymsg(self, *args):
+        return json.loads(
+            subprocess.run(["swaymsg", "-r", *args], env=self.env, check=True,
+                           stdout=subprocess.PIPE).stdout
+        )
+
+    def pixel(self, shot, x, y):
+        out = subprocess.run(
+            ["convert", shot, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8",
+             "-format", "%[hex:p{0,0}]", "info:"],
+            check=True, stdout=subprocess.PIPE,
+        ).stdout.decode().strip()
+        return tuple(int(out[i : i + 2], 16) for i in (0, 2, 4))
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        shot = os.path.join(ARTIFACTS, "sway-%s.png" % name)
+        subprocess.run(["grim", shot], env=self.env, check=True)
+        return shot
+
+    def workspace(self):
+        tree = self.swaymsg("-t", "get_tree")
+        for output in tree["nodes"]:
+            if output["name"] == "HEADLESS-1":
+                return output["nodes"][0]
+        return None
+
+    def windows(self, node):
+        found = [node] if node.get("type") in ("con", "floating_con") and node.get("pid") else []
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found += self.windows(child)
+        return found
+
+    def test_bar_is_a_layer_surface_that_keeps_its_strip_free(self):
+        stderr = open(os.path.join(self.work, "tenmado.err"), "w+")
+        self.addCleanup(stderr.close)
+        program = subprocess.Popen([EXE], env=self.env, stderr=stderr)
+        self.addCleanup(self.stop, program)
+
+        # Tiled windows start below the bar: the workspace's usable area begins at its bottom.
+        area = wait_for(lambda: (w := self.workspace()) and w["rect"]["y"] == 21 and w["rect"])
+        self.assertEqual(area, {"x": 0, "y": 21, "width": 1280, "height": 779})
+        # The bar is no titled, tiled window of the tree.
+        self.assertEqual([w.get("name") for w in self.windows(self.swaymsg("-t", "get_tree"))],
+                         [])
+        stderr.seek(0)
+        self.assertIn("the bar is a layer surface", stderr.read())
+
+        shot = self.screenshot("bar")
+        # Across the whole width at the top: the grey face, its black bottom edge at row 20.
+        for x in (300, 700, 1100):
+            self.assertGreater(self.pixel(shot, x, 10)[0], 150, (x, shot))
+            self.assertEqual(self.pixel(shot, x, 20), (0, 0, 0), (x, shot))
+
+        # The launcher hangs below "ファイル" at its place: 525, 300 twips.
+        subprocess.run([EXE, "--launcher"], env=self.env, check=True, timeout=10)
+
+        def launcher_shown():
+            shot = self.screenshot("launcher")
+            return self.pixel(shot, 35 + 50, 20 + 200) == GREY and shot
+
+        shot = wait_for(launcher_shown, 5)
+        self.assertTrue(shot, "the launcher did not show at 35, 20")
+        self.assertNotEqual(self.pixel(shot, 30, 200), GREY, "the launcher starts left of 35")
+
+        subprocess.run([EXE, "--quit"], env=self.env, check=True, timeout=10)
+        self.assertEqual(program.wait(10), 0)
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_a_click_on_file_drops_the_launcher_at_its_place(self):
+        program = subprocess.Popen([EXE], env=self.env, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["y"] == 21), "no bar")
+        # The bar is drawn once it is placed; a click before that finds no title under it.
+        self.assertTrue(wait_for(lambda: self.pixel(self.screenshot("before-click"), 300, 20)
+                                 == (0, 0, 0)), "the bar was not drawn")
+        subprocess.run([POINTER, "64", "8", "1280", "800"], env=self.env, check=True,
+                       timeout=10)  # "ファイル"
+
+        def launcher_shown():
+            shot = self.screenshot("launcher-by-click")
+            return self.pixel(shot, 35 + 50, 20 + 200) == GREY and shot
+
+        shot = wait_for(launcher_shown, 5)
+        self.assertTrue(shot, "no launcher at 35, 20 after a click on ファイル")
+        self.assertNotEqual(self.pixel(shot, 30, 200), GREY, "the launcher starts left of 35")
+
+    def start_bus(self):
+        path = os.path.join(self.work, "bus")
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + path],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        )
+        self.addCleanup(self.stop, bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + path
+        self.assertTrue(wait_for(lambda: os.path.exists(path)), "the session bus did not start")
+
+    def registered_items(self):
+        r = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+             "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+             "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10,
+        )
+        return r.stdout.decode() if r.returncode == 0 else ""
+
+    def test_the_tray_icon_shows_in_waybars_tray(self):
+        self.start_bus()
+        config = os.path.join(self.work, "waybar.json")
+        with open(config, "w") as f:
+            json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["tray"],
+                       "tray": {"icon-size": 16}}, f)
+        style = os.path.join(self.work, "waybar.css")
+        with open(style, "w") as f:
+            f.write("* { min-height: 0; } window#waybar { background: #204080; }\n")
+        waybar = subprocess.Popen(["waybar", "-c", config, "-s", style], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, waybar)
+        strip = (0, 800 - TRAY_HEIGHT, 1280, TRAY_HEIGHT)
+        # waybar's strip, empty, before the program starts.
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["height"] == 800 - TRAY_HEIGHT),
+                        "waybar kept no strip at the bottom")
+        self.assertTrue(wait_for(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names()),
+                        "waybar's tray did not start its watcher")
+        before = self.strip_colours(self.screenshot("waybar"), strip)
+
+        program = subprocess.Popen([EXE], env=self.env, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        items = wait_for(lambda: "StatusNotifierItem" in (r := self.registered_items()) and r)
+        self.assertIn("/StatusNotifierItem", items)
+
+        def icon_shown():
+            shot = self.screenshot("waybar-tray")
+            return len(self.strip_colours(shot, strip) - before) > 3 and shot
+
+        shot = wait_for(icon_shown, 10)
+        self.assertTrue(shot, "no icon appeared in waybar's tray")
+
+        subprocess.run([EXE, "--quit"], env=self.env, check=True, timeout=10)
+        self.assertEqual(program.wait(10), 0)
+
+    def bus_names(self):
+        r = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10,
+        )
+        return r.stdout.decode()
+
+    def strip_colours(self, shot, box):
+        """The colours in a box of the screenshot."""
+        x, y, w, h = box
+        out = subprocess.run(
+            ["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8",
+             "-unique-colors", "txt:-"],
+            check=True, stdout=subprocess.PIPE,
+        ).stdout.decode()
+        return {line.split()[2] for line in out.splitlines()[1:] if len(line.split()) > 2}
+
+
+if __name__ == "__main__":
+    unittest.main()
