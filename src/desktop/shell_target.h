@@ -11,7 +11,7 @@ struct ShellTarget {
         address,      // a web address or any other URI with a scheme, except file:
         folder,       // a directory
         desktopEntry, // a .desktop file
-        program,      // a regular file we may execute and whose content can be executed
+        program,      // a regular file we may execute that the kernel runs by itself
         document,     // every other file, special files included
         unexamined,   // a path, with no GIO to look at it (the library would not load)
     };
@@ -29,7 +29,10 @@ namespace shell {
 // that does not start with "/" is an address; file: URIs are taken as the local path they
 // name. A relative path is taken inside `folder` (our own folder when `folder` is empty); a
 // bare name with no "/" that is not there is looked up on PATH, so "xterm" starts /usr/bin/xterm.
-// Special files (FIFOs, devices) are never opened for reading.
+// Special files (FIFOs, devices) are never opened for reading. A file is a program only when we
+// may execute it and it is an ELF executable or a script whose first line starts with "#!": a
+// document marked executable, as whole disks from other systems mark every file, is still a
+// document.
 ShellTarget findTarget(const QString& file, const QString& folder);
 
 } // namespace shell

@@ -45,6 +45,12 @@ void writeFile(const QString& path, const QByteArray& bytes,
 }
 
 const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+// Mode 755, as disks from other systems give every file.
+const QFile::Permissions everyoneRuns =
+    executable | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// What a shell would do with a document it was given to run.
+const QByteArray touchesPwned = "touch \"$TENMADO_PWNED\"\n";
 
 // A path as an Exec key holds it: quoted, with the quoting and key-file escapes.
 QByteArray execQuoted(const QString& path) {
@@ -118,6 +124,8 @@ private slots:
     void returnCodes();
     void startsExactlyWhatIsNamed_data();
     void startsExactlyWhatIsNamed();
+    void documentMarkedExecutableIsNeverRun_data();
+    void documentMarkedExecutableIsNeverRun();
     void returnsBeforeTheProgramEnds();
     void leavesNoChildren();
 
@@ -136,6 +144,7 @@ private:
     QString odd(const QString& name) const { return path(oddFolderName + QLatin1Char('/') + name); }
     QString oddProgram() const { return odd(oddProgramName); }
     QString viewer() const { return path(QStringLiteral("bin/tenmado-viewer")); }
+    QString compiledProgram() const { return path(QStringLiteral("bin/tenmado-compiled")); }
     QStringList launchAndRecord(const QString& file, const QString& folder);
 
     QString m_root;
@@ -148,6 +157,10 @@ void TestDesktopShell::initTestCase() {
     writeFile(path(QStringLiteral("bin/tenmado-on-path")), recorder, executable);
     writeFile(path(QStringLiteral("bin/tenmadotool")), recorder, executable);
     writeFile(oddProgram(), recorder, executable);
+    QVERIFY(QFile::copy(QStringLiteral(TENMADO_RECORDER), compiledProgram()));
+    QVERIFY(QFile::setPermissions(compiledProgram(), executable));
+    for (const char* name : {"notes.txt", "table.csv", "page.html", "script.sh", "no name"})
+        writeFile(odd(QString::fromUtf8(name)), touchesPwned, everyoneRuns);
     QVERIFY(QDir().mkpath(path(QStringLiteral("sysdata"))));
     QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), path(QStringLiteral("sysdata/mime"))));
 
@@ -259,6 +272,8 @@ void TestDesktopShell::startsExactlyWhatIsNamed_data() {
     const QString address = QStringLiteral("tenmado-test://x/a b;$(touch $TENMADO_PWNED)");
 
     QTest::newRow("program") << oddProgram() << root << QStringList{oddProgram(), "0", root};
+    QTest::newRow("compiled program")
+        << compiledProgram() << root << QStringList{compiledProgram(), "0", root};
     QTest::newRow("program named inside the folder")
         << oddProgramName << path(oddFolderName)
         << QStringList{oddProgram(), "0", canonical(path(oddFolderName))};
@@ -284,6 +299,24 @@ void TestDesktopShell::startsExactlyWhatIsNamed() {
     QFETCH(QStringList, record);
     QCOMPARE(launchAndRecord(file, folder), record);
     QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell saw the name");
+}
+
+void TestDesktopShell::documentMarkedExecutableIsNeverRun_data() {
+    QTest::addColumn<QString>("name");
+    // All kinds of text, which the viewer here opens.
+    QTest::newRow("text") << QStringLiteral("notes.txt");
+    QTest::newRow("table") << QStringLiteral("table.csv");
+    QTest::newRow("page") << QStringLiteral("page.html");
+    QTest::newRow("shell commands without #!") << QStringLiteral("script.sh");
+    QTest::newRow("no extension") << QStringLiteral("no name");
+}
+
+// Mode 755 and words a shell would run: the file opens in its handler and never runs.
+void TestDesktopShell::documentMarkedExecutableIsNeverRun() {
+    QFETCH(QString, name);
+    const QString root = QStringLiteral("/");
+    QCOMPARE(launchAndRecord(odd(name), root), (QStringList{viewer(), "1", odd(name), root}));
+    QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell ran the document");
 }
 
 // The program is still running when execute has returned: nothing waited for it.
@@ -343,6 +376,7 @@ void TestDesktopShell::icons_data() {
     // The file it names, as when it is opened.
     QTest::newRow("file: URI") << QUrl::fromLocalFile(odd(QStringLiteral("red.png"))).toString()
                                << QColor(Qt::red);
+    QTest::newRow("document marked executable") << odd(QStringLiteral("notes.txt")) << none;
     QTest::newRow("missing") << path(QStringLiteral("nothing.png")) << none;
     QTest::newRow("empty") << QString() << none;
 }
