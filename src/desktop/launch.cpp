@@ -291,11 +291,14 @@ Opened openOtherEntry(const QString& path, const QString& folder) {
 
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_LINK) && !url.isEmpty()) {
         const ShellTarget linked = shell::findTarget(url, folder);
-        if (linked.kind == ShellTarget::Kind::address)
-            return openAddress(linked.location, folder);
-        if (linked.kind == ShellTarget::Kind::missing)
-            return failed(shell::notFound, OpenFailure::notFound);
-        return openWithHandler(linked, folder);
+        switch (linked.kind) {
+        case ShellTarget::Kind::address:
+        case ShellTarget::Kind::otherHost:
+        case ShellTarget::Kind::missing:
+            return shell::openTarget(linked, folder);
+        default:
+            return openWithHandler(linked, folder);
+        }
     }
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION) && programMissing)
         return failed(shell::notFound, OpenFailure::notFound);
@@ -324,6 +327,8 @@ Opened openTarget(const ShellTarget& target, const QString& folder) {
         return failed(accessDenied, OpenFailure::notAllowed);
     case ShellTarget::Kind::address:
         return openAddress(target.location, folder);
+    case ShellTarget::Kind::otherHost:
+        return failed(notFound, OpenFailure::otherHost);
     case ShellTarget::Kind::desktopEntry:
         return openDesktopEntry(target.location, folder);
     case ShellTarget::Kind::program:

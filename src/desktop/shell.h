@@ -12,14 +12,16 @@ class QWidget;
 
 // Why opening failed, in the terms the user is told: the file is not there; nothing on this
 // desktop opens its kind (or the address's); the user may not open it; it was found but did
-// not start; the desktop's library for opening files and addresses would not load.
+// not start; the desktop's library for opening files and addresses would not load; it is a
+// file on another computer.
 enum class OpenFailure {
     none,
     notFound,
     noApplication,
     notAllowed,
     couldNotStart,
-    noDesktopLibrary
+    noDesktopLibrary,
+    otherHost
 };
 
 // What opening came to: the number the callers of the original shell know (above 32 success,

@@ -132,9 +132,17 @@ ShellTarget findTarget(const QString& file, const QString& folder) {
         return {Kind::address, file, {}};
     if (!scheme)
         return inspect(resolvedPath(file, folder));
-    gchar* local = g_filename_from_uri(file.toUtf8().constData(), nullptr, nullptr);
+    gchar* host = nullptr;
+    gchar* local = g_filename_from_uri(file.toUtf8().constData(), &host, nullptr);
+    // GLib gives the path whatever the host, and the same path here is another file.
+    const bool elsewhere = host && *host && g_ascii_strcasecmp(host, "localhost") != 0;
+    g_free(host);
+    if (elsewhere) {
+        g_free(local);
+        return {Kind::otherHost, file, {}};
+    }
     if (!local)
-        return {}; // a file: URI on another host
+        return {}; // not a file: URI GLib can read
     const QString path = fromFilename(local);
     g_free(local);
     return inspect(path);

@@ -52,6 +52,13 @@ const QFile::Permissions everyoneRuns =
 // What a shell would do with a document it was given to run.
 const QByteArray touchesPwned = "touch \"$TENMADO_PWNED\"\n";
 
+// `path` as a file: URI naming `host`.
+QString onHost(const QString& path, const QString& host) {
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setHost(host);
+    return url.toString(QUrl::FullyEncoded);
+}
+
 // A path as an Exec key holds it: quoted, with the quoting and key-file escapes.
 QByteArray execQuoted(const QString& path) {
     QString quoted;
@@ -254,6 +261,12 @@ void TestDesktopShell::returnCodes_data() {
         << odd(QStringLiteral("broken.desktop")) << root << shell::badFormat;
     QTest::newRow("missing working folder")
         << oddProgram() << path(QStringLiteral("no folder")) << shell::pathNotFound;
+    // The same path here is another file, which must not start in its place.
+    QTest::newRow("file: URI on another computer")
+        << onHost(oddProgram(), QStringLiteral("otherhost")) << root << shell::notFound;
+    QTest::newRow("file: URI on another computer, spelt in capitals")
+        << onHost(oddProgram(), QStringLiteral("OtherHost")).replace(0, 4, QStringLiteral("FILE"))
+        << root << shell::notFound;
 }
 
 void TestDesktopShell::returnCodes() {
@@ -287,6 +300,9 @@ void TestDesktopShell::startsExactlyWhatIsNamed_data() {
     QTest::newRow("document") << notes << root << QStringList{viewer(), "1", notes, root};
     QTest::newRow("document as file: URI")
         << QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded) << root
+        << QStringList{viewer(), "1", notes, root};
+    QTest::newRow("document as file: URI naming this computer")
+        << onHost(notes, QStringLiteral("localhost")) << root
         << QStringList{viewer(), "1", notes, root};
     QTest::newRow("folder") << path(oddFolderName) << root
                             << QStringList{viewer(), "1", path(oddFolderName), root};
@@ -376,6 +392,8 @@ void TestDesktopShell::icons_data() {
     // The file it names, as when it is opened.
     QTest::newRow("file: URI") << QUrl::fromLocalFile(odd(QStringLiteral("red.png"))).toString()
                                << QColor(Qt::red);
+    QTest::newRow("file: URI on another computer")
+        << onHost(odd(QStringLiteral("red.png")), QStringLiteral("otherhost")) << none;
     QTest::newRow("document marked executable") << odd(QStringLiteral("notes.txt")) << none;
     QTest::newRow("missing") << path(QStringLiteral("nothing.png")) << none;
     QTest::newRow("empty") << QString() << none;

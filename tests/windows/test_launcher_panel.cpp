@@ -368,6 +368,9 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
                                  << editor + "開くことが許可されていません。";
     QTest::newRow("could not start")
         << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。";
+    QTest::newRow("a file on another computer")
+        << shell::notFound << int(OpenFailure::otherHost) << "L0"
+        << editor + "ほかのコンピュータにあるファイルは開けません。";
     // Without a title the path names the entry.
     QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
                               << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
