@@ -63,10 +63,13 @@ Opened forError(GError* error) {
     return result;
 }
 
-// Nothing is registered for the address's scheme or the file's type. The number stays the one
-// for "not found", which is what callers that offer the address by hand look for.
+// Nothing is registered for the file's type, or for the address's scheme. The number stays the
+// one for "not found", which is what callers that offer the address by hand look for.
 Opened noApplication() {
     return failed(shell::notFound, OpenFailure::noApplication);
+}
+Opened noAddressApplication() {
+    return failed(shell::notFound, OpenFailure::noAddressApplication);
 }
 
 // GIO would not load. Nothing opens without it: even a program is told from a document by the
@@ -235,7 +238,7 @@ Opened openAddress(const QString& address, const QString& folder) {
     const QByteArray uri = address.toUtf8();
     GAppInfo* app = gio().g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
     if (!app)
-        return noApplication();
+        return noAddressApplication();
     const Opened result = launch(app, uri, folder);
     gio().g_object_unref(app);
     return result;

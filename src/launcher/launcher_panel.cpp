@@ -18,6 +18,8 @@ QString whyNot(OpenFailure failure) {
         return QStringLiteral("ファイルが見つかりません。");
     case OpenFailure::noApplication:
         return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
+    case OpenFailure::noAddressApplication:
+        return QStringLiteral("この種類のアドレスを開くアプリケーションがありません。");
     case OpenFailure::otherHost:
         return QStringLiteral("ほかのコンピュータにあるファイルは開けません。");
     case OpenFailure::notAllowed:

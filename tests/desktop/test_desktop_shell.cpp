@@ -129,6 +129,8 @@ private slots:
 
     void returnCodes_data();
     void returnCodes();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
     void startsExactlyWhatIsNamed_data();
     void startsExactlyWhatIsNamed();
     void documentMarkedExecutableIsNeverRun_data();
@@ -274,6 +276,27 @@ void TestDesktopShell::returnCodes() {
     QFETCH(QString, folder);
     QFETCH(int, result);
     QCOMPARE(m_shell->execute(file, folder), result);
+}
+
+void TestDesktopShell::failuresSayWhy_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("missing") << path(QStringLiteral("nothing")) << int(OpenFailure::notFound);
+    QTest::newRow("document nothing opens")
+        << odd(QStringLiteral("data.bin")) << int(OpenFailure::noApplication);
+    // An address is no file: the user is told so.
+    QTest::newRow("address nothing opens")
+        << QStringLiteral("nosuchscheme-tenmado://x") << int(OpenFailure::noAddressApplication);
+    QTest::newRow("file on another computer")
+        << onHost(oddProgram(), QStringLiteral("otherhost")) << int(OpenFailure::otherHost);
+}
+
+void TestDesktopShell::failuresSayWhy() {
+    QFETCH(QString, file);
+    QFETCH(int, failure);
+    const Opened opened = m_shell->open(file, QStringLiteral("/"));
+    QCOMPARE(opened.code, shell::notFound);
+    QCOMPARE(int(opened.failure), failure);
 }
 
 void TestDesktopShell::startsExactlyWhatIsNamed_data() {

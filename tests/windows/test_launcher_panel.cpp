@@ -368,6 +368,10 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
                                  << editor + "開くことが許可されていません。";
     QTest::newRow("could not start")
         << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。";
+    const QString web = QStringLiteral("「ウェブ」を開けません。\n") + pathAddress + '\n';
+    QTest::newRow("no application for an address")
+        << shell::notFound << int(OpenFailure::noAddressApplication) << "L2"
+        << web + "この種類のアドレスを開くアプリケーションがありません。";
     QTest::newRow("a file on another computer")
         << shell::notFound << int(OpenFailure::otherHost) << "L0"
         << editor + "ほかのコンピュータにあるファイルは開けません。";
