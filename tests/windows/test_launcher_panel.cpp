@@ -57,6 +57,8 @@ private slots:
     void iconsSurviveRepaints();
     void failedOpeningSaysWhy_data();
     void failedOpeningSaysWhy();
+    void stopBoxShowsWhatWasWritten_data();
+    void stopBoxShowsWhatWasWritten();
     void keys_data();
     void keys();
     void keysDrawWhatThePointerDraws();
@@ -397,6 +399,52 @@ void TestLauncherPanel::failedOpeningSaysWhy() {
     QCOMPARE(watcher.boxes[0].title, QStringLiteral("Tenmado"));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
     QTEST(watcher.boxes[0].text, "text");
+}
+
+void TestLauncherPanel::stopBoxShowsWhatWasWritten_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("whole"); // the text shows whole, else the box cuts it
+
+    QTest::newRow("markup")
+        << QStringLiteral(
+               "<b>x</b> <a href=\"http://example.com/\">link</a> <img src=\"huge.png\" width=2000 "
+               "height=3000> &amp; <table><tr><td>cell</td></tr></table>")
+        << true;
+    QTest::newRow("one word wider than the screen") << QString(1000, QLatin1Char('w')) << true;
+    QTest::newRow("words beyond the screen's height")
+        << QStringList(3000, QStringLiteral("長い言葉 word")).join(QLatin1Char(' ')) << false;
+}
+
+// Whatever the title holds, the box shows it as the letters it is, and the box with its OK
+// button lies inside the screen's work area.
+void TestLauncherPanel::stopBoxShowsWhatWasWritten() {
+    QFETCH(QString, title);
+    QFETCH(bool, whole);
+    writeFile(QStringLiteral("[EXE]\r\nTitle0=%1\r\nEXE_N0=/nonexistent/tool\r\n").arg(title));
+    ModalWatcher watcher;
+    m_shell->executeResult = shell::notFound;
+    m_shell->executeFailure = OpenFailure::notFound;
+    showPanel();
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    const ModalWatcher::Box& box = watcher.boxes[0];
+    QVERIFY2(
+        box.workArea.contains(box.geometry),
+        qPrintable(QStringLiteral("%1x%2").arg(box.geometry.width()).arg(box.geometry.height())));
+    QVERIFY(box.geometry.contains(box.okButton));
+    QCOMPARE(box.format, Qt::PlainText);
+    const QString shown = QString(box.text).remove(QLatin1Char('\n'));
+    const QString written =
+        QStringLiteral("「%1」を開けません。/nonexistent/toolファイルが見つかりません。")
+            .arg(title);
+    if (whole) {
+        QCOMPARE(shown, written);
+    } else {
+        // The start and the end, which says why, both show.
+        QVERIFY(shown.startsWith(written.left(20)));
+        QVERIFY2(shown.endsWith(written.right(40)), qPrintable(shown.right(80)));
+        QVERIFY(shown.contains(QChar(0x2026)));
+    }
 }
 
 void TestLauncherPanel::press(const QStringList& keys) {
