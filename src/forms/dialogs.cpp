@@ -1,8 +1,12 @@
 #include "forms/dialogs.h"
 
+#include "forms/key_repeat.h"
+
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -64,6 +68,7 @@ class PlainMessageBox : public QMessageBox {
 public:
     PlainMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& prompt)
         : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), m_area(workArea(owner)) {
+        keyRepeat::watch();
         setTextFormat(Qt::PlainText);
         m_prompt = prompt;
         setText(wrapped(prompt, font(), textWidth(), false).join(QLatin1Char('\n')));
@@ -74,10 +79,30 @@ protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         fitHeight();
+        for (QAbstractButton* button : buttons())
+            button->installEventFilter(this);
         // Centred on the screen, as message boxes are, rather than on its owner: over the thin
         // bar at the top it would cover the bar itself.
         const QPoint centred = m_area.center() - QPoint(width() / 2, (height() + frameRoom()) / 2);
         move(qMax(centred.x(), m_area.left()), qMax(centred.y(), m_area.top()));
+    }
+
+    // A key held down does not answer a box: the repeats of a Return that closed one box would
+    // close every box after it before it could be read.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (keyRepeat::isRepeat(event)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    // The OK button has the keyboard and takes Return itself.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            keyRepeat::isRepeat(static_cast<const QKeyEvent*>(event)))
+            return true; // see keyPressEvent
+        return QMessageBox::eventFilter(watched, event);
     }
 
 private:

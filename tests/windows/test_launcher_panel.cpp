@@ -59,6 +59,7 @@ private slots:
     void failedOpeningSaysWhy();
     void stopBoxShowsWhatWasWritten_data();
     void stopBoxShowsWhatWasWritten();
+    void heldReturnLeavesTheStopBoxOpen();
     void keys_data();
     void keys();
     void keysDrawWhatThePointerDraws();
@@ -447,13 +448,57 @@ void TestLauncherPanel::stopBoxShowsWhatWasWritten() {
     }
 }
 
+// The repeats of a key held down, say the Return that closed the box before, do not close it;
+// a press of its own does.
+void TestLauncherPanel::heldReturnLeavesTheStopBoxOpen() {
+    ModalWatcher watcher;
+    bool openAfterRepeats = false;
+    watcher.onBox = [&openAfterRepeats](QMessageBox* box) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(focus, &repeat);
+        }
+        openAfterRepeats = box->isVisible();
+        QTest::keyClick(focus, Qt::Key_Return);
+    };
+    m_shell->executeResult = shell::notFound;
+    m_shell->executeFailure = OpenFailure::notFound;
+    showPanel();
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QVERIFY(openAfterRepeats);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
 void TestLauncherPanel::press(const QStringList& keys) {
     QWidget* panel = &m_program->form5();
-    for (const QString& key : keys) {
+    quint64 time = 1000;
+    for (QString key : keys) {
+        const bool marked = key.endsWith(QLatin1Char('*'));
+        const bool paired = key.endsWith(QLatin1Char('~'));
+        if (marked || paired)
+            key.chop(1);
         const bool shifted = key.startsWith(QLatin1String("S+"));
         const QKeySequence sequence(shifted ? key.mid(2) : key);
-        QTest::keyClick(panel, Qt::Key(sequence[0].key()),
-                        shifted ? Qt::ShiftModifier : Qt::NoModifier);
+        const auto code = Qt::Key(sequence[0].key());
+        const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
+        if (marked) {
+            // A repeat as Qt marks it.
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, QString(), true);
+            QApplication::sendEvent(panel, &press);
+        } else if (paired) {
+            // A repeat as the X server sends it: a release and a press at one time, which Qt
+            // may leave unmarked.
+            time += 40;
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, code, modifiers, 36, 0, 0);
+                event.setTimestamp(time);
+                QApplication::sendEvent(panel, &event);
+            }
+        } else {
+            QTest::keyClick(panel, code, modifiers);
+        }
     }
 }
 
@@ -491,6 +536,13 @@ void TestLauncherPanel::keys_data() {
     row("the menu key on Cancel hides", "", "End Menu", -2, -1, none, false, -1);
     row("F10 alone does nothing", "", "Down F10", 0, 0, none, true, -1);
     row("escape hides", "L3", "Escape", -2, -1, none, false, -1);
+    // "*", "~": the repeats of a key held down since before, such as the Return that closed a
+    // box, as Qt marks them and as the X server sends them.
+    row("a held arrow goes on", "", "Down Down* Down*", 2, 2, none, true, -1);
+    row("a held return starts nothing", "", "Down Return* Return*", 0, 0, none, true, -1);
+    row("an unmarked held return starts nothing", "", "Down Return~ Return~", 0, 0, none, true, -1);
+    row("a held menu key registers nothing", "", "Down Menu* S+F10*", 0, 0, none, true, -1);
+    row("a held escape leaves the panel", "", "Down Escape*", 0, 0, none, true, -1);
 }
 
 // The keys do what the pointer does over the row they point at.
