@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,8 +310,10 @@ void TestDesktopShell::startsExactlyWhatIsNamed_data() {
     const QString address = QStringLiteral("tenmado-test://x/a b;$(touch $TENMADO_PWNED)");
 
     QTest::newRow("program") << oddProgram() << root << QStringList{oddProgram(), "0", root};
+    // It is given standard input, output and error, and none of our other descriptors.
     QTest::newRow("compiled program")
-        << compiledProgram() << root << QStringList{compiledProgram(), "0", root};
+        << compiledProgram() << root
+        << QStringList{compiledProgram(), "0", root, "descriptors: 0 1 2"};
     QTest::newRow("program named inside the folder")
         << oddProgramName << path(oddFolderName)
         << QStringList{oddProgram(), "0", canonical(path(oddFolderName))};
@@ -336,6 +340,10 @@ void TestDesktopShell::startsExactlyWhatIsNamed() {
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QFETCH(QStringList, record);
+    // One of ours that an exec would not close by itself.
+    const int ours = open("/dev/null", O_RDONLY);
+    QVERIFY(ours > 2);
+    const auto closeOurs = qScopeGuard([ours] { close(ours); });
     QCOMPARE(launchAndRecord(file, folder), record);
     QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell saw the name");
 }
