@@ -1,22 +1,157 @@
 #include "forms/dialogs.h"
 
+#include "forms/key_repeat.h"
+
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
+#include <QTextLayout>
 
-void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
-    QMessageBox box(style == msgbox::stop ? QMessageBox::Critical : QMessageBox::Information, title,
-                    QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')), QMessageBox::Ok,
-                    owner);
-    // Centred on the screen, as message boxes are, rather than on its owner: over the thin bar
-    // at the top it would cover the bar itself.
-    box.adjustSize();
+namespace {
+
+// Where a box may lie: the work area of its owner's screen, or, for a box without an owner, of
+// the primary screen, which holds the bar.
+QRect workArea(const QWidget* owner) {
     const QScreen* screen =
         owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
+// The lines of one paragraph laid out `width` pixels wide in `mode`.
+QList<QTextLine> laidOut(QTextLayout& layout, QTextOption::WrapMode mode, int width) {
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << line;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The lines of `text` broken to at most `width` pixels: at a blank or between words where they
+// can be, and inside a word only where it is wider on its own. With `always` false a paragraph
+// the box can wrap by itself is left whole, so the text stays as written.
+QStringList wrapped(const QString& text, const QFont& font, int width, bool always) {
+    QStringList result;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        bool wordTooWide = false;
+        for (const QTextLine& line : laidOut(layout, QTextOption::WordWrap, width))
+            wordTooWide = wordTooWide || line.naturalTextWidth() > width;
+        if (!always && !wordTooWide) {
+            result << paragraph;
+            continue;
+        }
+        const auto lines = laidOut(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width);
+        for (const QTextLine& line : lines)
+            result << paragraph.mid(line.textStart(), line.textLength());
+        if (lines.isEmpty())
+            result << QString();
+    }
+    return result;
+}
+
+// A message box that shows its words as written, never as markup (a title may hold "<img>"),
+// and stays inside the screen's work area with its OK button: lines too wide wrap, and lines too
+// many give way to a "…".
+class PlainMessageBox : public QMessageBox {
+public:
+    PlainMessageBox(QWidget* owner, Icon icon, const QString& title, const QString& prompt)
+        : QMessageBox(icon, title, QString(), QMessageBox::Ok, owner), m_area(workArea(owner)) {
+        keyRepeat::watch();
+        setTextFormat(Qt::PlainText);
+        m_prompt = prompt;
+        setText(wrapped(prompt, font(), textWidth(), false).join(QLatin1Char('\n')));
+    }
+
+protected:
+    // The box has taken its size for its text by now.
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        fitHeight();
+        for (QAbstractButton* button : buttons())
+            button->installEventFilter(this);
+        // Centred on the screen, as message boxes are, rather than on its owner: over the thin
+        // bar at the top it would cover the bar itself.
+        const QPoint centred = m_area.center() - QPoint(width() / 2, (height() + frameRoom()) / 2);
+        move(qMax(centred.x(), m_area.left()), qMax(centred.y(), m_area.top()));
+    }
+
+    // A key held down does not answer a box: the repeats of a Return that closed one box would
+    // close every box after it before it could be read.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (keyRepeat::isRepeat(event)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    // The OK button has the keyboard and takes Return itself.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            keyRepeat::isRepeat(static_cast<const QKeyEvent*>(event)))
+            return true; // see keyPressEvent
+        return QMessageBox::eventFilter(watched, event);
+    }
+
+private:
+    // Room for the frame the window manager draws around the box: a title bar and borders.
+    int frameRoom() const { return style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8; }
+    // The widest a line may be: with the icon and margins the box keeps well inside the screen.
+    int textWidth() const { return m_area.width() / 2; }
+
+    // Lines are left out from the middle, so that both the start of the text and its end,
+    // which says why, still show.
+    void fitHeight() {
+        const int room = m_area.height() - frameRoom();
+        if (height() <= room)
+            return;
+        // Broken as wide as the box shows its text, so that it does not break them again.
+        const auto* label = findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+        m_lines = wrapped(m_prompt, label ? label->font() : font(),
+                          label ? label->contentsRect().width() : textWidth(), true);
+        if (m_lines.size() <= 1)
+            return;
+        qsizetype fits = 1;
+        qsizetype tooMany = m_lines.size();
+        while (tooMany - fits > 1) {
+            const qsizetype tried = (fits + tooMany) / 2;
+            setText(keptLines(tried));
+            (height() <= room ? fits : tooMany) = tried;
+        }
+        setText(keptLines(fits));
+    }
+
+    QString keptLines(qsizetype count) const {
+        const qsizetype tail = count / 2;
+        QStringList lines = m_lines.mid(0, count - tail);
+        lines << QString(QChar(0x2026));
+        lines += m_lines.mid(m_lines.size() - tail);
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QRect m_area;
+    QString m_prompt;
+    QStringList m_lines; // wrapped, once the box is found too tall
+};
+
+} // namespace
+
+void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
+    PlainMessageBox box(owner,
+                        style == msgbox::stop ? QMessageBox::Critical : QMessageBox::Information,
+                        title, QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "forms/form.h"
 
+#include "forms/key_repeat.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
 
@@ -108,6 +109,7 @@ Form::Form(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     ActivationTracker::instance();
+    keyRepeat::watch();
 }
 
 Form::~Form() = default;

@@ -5,6 +5,7 @@
 #include "forms/colors.h"
 #include "forms/dialogs.h"
 #include "forms/fonts.h"
+#include "forms/key_repeat.h"
 #include "launcher/entry_store.h"
 #include "launcher_rows.h"
 
@@ -18,6 +19,10 @@ QString whyNot(OpenFailure failure) {
         return QStringLiteral("ファイルが見つかりません。");
     case OpenFailure::noApplication:
         return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
+    case OpenFailure::noAddressApplication:
+        return QStringLiteral("この種類のアドレスを開くアプリケーションがありません。");
+    case OpenFailure::otherHost:
+        return QStringLiteral("ほかのコンピュータにあるファイルは開けません。");
     case OpenFailure::notAllowed:
         return QStringLiteral("開くことが許可されていません。");
     case OpenFailure::noDesktopLibrary:
@@ -61,6 +66,15 @@ void Form5::keyPressEvent(QKeyEvent* event) {
     const int pointed = inde_Fl == 1 ? indeZen : -1;
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    const bool acts = menuKey || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                      event->key() == Qt::Key_Escape;
+    // A held arrow goes on moving, but a key that starts, opens or hides acts on its own press
+    // only: the repeats of one held down, say since it closed a message box, would start the
+    // pointed row again each time the panel is shown.
+    if (acts && keyRepeat::isRepeat(event)) {
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     // Round past either end, as in a menu: a panel shown again still frames the row last
     // pointed at, often "Cancel", and Down must lead somewhere from there.

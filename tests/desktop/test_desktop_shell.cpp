@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,19 @@ void writeFile(const QString& path, const QByteArray& bytes,
 }
 
 const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+// Mode 755, as disks from other systems give every file.
+const QFile::Permissions everyoneRuns =
+    executable | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// What a shell would do with a document it was given to run.
+const QByteArray touchesPwned = "touch \"$TENMADO_PWNED\"\n";
+
+// `path` as a file: URI naming `host`.
+QString onHost(const QString& path, const QString& host) {
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setHost(host);
+    return url.toString(QUrl::FullyEncoded);
+}
 
 // A path as an Exec key holds it: quoted, with the quoting and key-file escapes.
 QByteArray execQuoted(const QString& path) {
@@ -116,8 +131,12 @@ private slots:
 
     void returnCodes_data();
     void returnCodes();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
     void startsExactlyWhatIsNamed_data();
     void startsExactlyWhatIsNamed();
+    void documentMarkedExecutableIsNeverRun_data();
+    void documentMarkedExecutableIsNeverRun();
     void returnsBeforeTheProgramEnds();
     void leavesNoChildren();
 
@@ -136,6 +155,7 @@ private:
     QString odd(const QString& name) const { return path(oddFolderName + QLatin1Char('/') + name); }
     QString oddProgram() const { return odd(oddProgramName); }
     QString viewer() const { return path(QStringLiteral("bin/tenmado-viewer")); }
+    QString compiledProgram() const { return path(QStringLiteral("bin/tenmado-compiled")); }
     QStringList launchAndRecord(const QString& file, const QString& folder);
 
     QString m_root;
@@ -148,6 +168,10 @@ void TestDesktopShell::initTestCase() {
     writeFile(path(QStringLiteral("bin/tenmado-on-path")), recorder, executable);
     writeFile(path(QStringLiteral("bin/tenmadotool")), recorder, executable);
     writeFile(oddProgram(), recorder, executable);
+    QVERIFY(QFile::copy(QStringLiteral(TENMADO_RECORDER), compiledProgram()));
+    QVERIFY(QFile::setPermissions(compiledProgram(), executable));
+    for (const char* name : {"notes.txt", "table.csv", "page.html", "script.sh", "no name"})
+        writeFile(odd(QString::fromUtf8(name)), touchesPwned, everyoneRuns);
     QVERIFY(QDir().mkpath(path(QStringLiteral("sysdata"))));
     QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), path(QStringLiteral("sysdata/mime"))));
 
@@ -241,6 +265,12 @@ void TestDesktopShell::returnCodes_data() {
         << odd(QStringLiteral("broken.desktop")) << root << shell::badFormat;
     QTest::newRow("missing working folder")
         << oddProgram() << path(QStringLiteral("no folder")) << shell::pathNotFound;
+    // The same path here is another file, which must not start in its place.
+    QTest::newRow("file: URI on another computer")
+        << onHost(oddProgram(), QStringLiteral("otherhost")) << root << shell::notFound;
+    QTest::newRow("file: URI on another computer, spelt in capitals")
+        << onHost(oddProgram(), QStringLiteral("OtherHost")).replace(0, 4, QStringLiteral("FILE"))
+        << root << shell::notFound;
 }
 
 void TestDesktopShell::returnCodes() {
@@ -248,6 +278,27 @@ void TestDesktopShell::returnCodes() {
     QFETCH(QString, folder);
     QFETCH(int, result);
     QCOMPARE(m_shell->execute(file, folder), result);
+}
+
+void TestDesktopShell::failuresSayWhy_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("missing") << path(QStringLiteral("nothing")) << int(OpenFailure::notFound);
+    QTest::newRow("document nothing opens")
+        << odd(QStringLiteral("data.bin")) << int(OpenFailure::noApplication);
+    // An address is no file: the user is told so.
+    QTest::newRow("address nothing opens")
+        << QStringLiteral("nosuchscheme-tenmado://x") << int(OpenFailure::noAddressApplication);
+    QTest::newRow("file on another computer")
+        << onHost(oddProgram(), QStringLiteral("otherhost")) << int(OpenFailure::otherHost);
+}
+
+void TestDesktopShell::failuresSayWhy() {
+    QFETCH(QString, file);
+    QFETCH(int, failure);
+    const Opened opened = m_shell->open(file, QStringLiteral("/"));
+    QCOMPARE(opened.code, shell::notFound);
+    QCOMPARE(int(opened.failure), failure);
 }
 
 void TestDesktopShell::startsExactlyWhatIsNamed_data() {
@@ -259,6 +310,10 @@ void TestDesktopShell::startsExactlyWhatIsNamed_data() {
     const QString address = QStringLiteral("tenmado-test://x/a b;$(touch $TENMADO_PWNED)");
 
     QTest::newRow("program") << oddProgram() << root << QStringList{oddProgram(), "0", root};
+    // It is given standard input, output and error, and none of our other descriptors.
+    QTest::newRow("compiled program")
+        << compiledProgram() << root
+        << QStringList{compiledProgram(), "0", root, "descriptors: 0 1 2"};
     QTest::newRow("program named inside the folder")
         << oddProgramName << path(oddFolderName)
         << QStringList{oddProgram(), "0", canonical(path(oddFolderName))};
@@ -273,6 +328,9 @@ void TestDesktopShell::startsExactlyWhatIsNamed_data() {
     QTest::newRow("document as file: URI")
         << QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded) << root
         << QStringList{viewer(), "1", notes, root};
+    QTest::newRow("document as file: URI naming this computer")
+        << onHost(notes, QStringLiteral("localhost")) << root
+        << QStringList{viewer(), "1", notes, root};
     QTest::newRow("folder") << path(oddFolderName) << root
                             << QStringList{viewer(), "1", path(oddFolderName), root};
     QTest::newRow("address") << address << root << QStringList{viewer(), "1", address, root};
@@ -282,8 +340,30 @@ void TestDesktopShell::startsExactlyWhatIsNamed() {
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QFETCH(QStringList, record);
+    // One of ours that an exec would not close by itself.
+    const int ours = open("/dev/null", O_RDONLY);
+    QVERIFY(ours > 2);
+    const auto closeOurs = qScopeGuard([ours] { close(ours); });
     QCOMPARE(launchAndRecord(file, folder), record);
     QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell saw the name");
+}
+
+void TestDesktopShell::documentMarkedExecutableIsNeverRun_data() {
+    QTest::addColumn<QString>("name");
+    // All kinds of text, which the viewer here opens.
+    QTest::newRow("text") << QStringLiteral("notes.txt");
+    QTest::newRow("table") << QStringLiteral("table.csv");
+    QTest::newRow("page") << QStringLiteral("page.html");
+    QTest::newRow("shell commands without #!") << QStringLiteral("script.sh");
+    QTest::newRow("no extension") << QStringLiteral("no name");
+}
+
+// Mode 755 and words a shell would run: the file opens in its handler and never runs.
+void TestDesktopShell::documentMarkedExecutableIsNeverRun() {
+    QFETCH(QString, name);
+    const QString root = QStringLiteral("/");
+    QCOMPARE(launchAndRecord(odd(name), root), (QStringList{viewer(), "1", odd(name), root}));
+    QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell ran the document");
 }
 
 // The program is still running when execute has returned: nothing waited for it.
@@ -343,6 +423,9 @@ void TestDesktopShell::icons_data() {
     // The file it names, as when it is opened.
     QTest::newRow("file: URI") << QUrl::fromLocalFile(odd(QStringLiteral("red.png"))).toString()
                                << QColor(Qt::red);
+    QTest::newRow("file: URI on another computer")
+        << onHost(odd(QStringLiteral("red.png")), QStringLiteral("otherhost")) << none;
+    QTest::newRow("document marked executable") << odd(QStringLiteral("notes.txt")) << none;
     QTest::newRow("missing") << path(QStringLiteral("nothing.png")) << none;
     QTest::newRow("empty") << QString() << none;
 }

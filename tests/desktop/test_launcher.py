@@ -10,6 +10,8 @@ import sys
 from desktop import DesktopTestCase, Tenmado, assert_never, is_blue, is_dark, log, wait_until
 
 PANEL_SIZE = (113, 493)
+# The middle of the bar's "ファイル" title.
+FILE_TITLE = (64, 8)
 DIALOG_SIZE = (478, 129)
 GREY = (192, 192, 192)
 
@@ -309,6 +311,55 @@ class Launcher(DesktopTestCase):
                 self.desktop.key("Return")
                 wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
 
+    def open_from_file_title(self):
+        """By a click on "ファイル" on the bar."""
+        self.desktop.mousemove(*FILE_TITLE)
+        self.desktop.click(1)
+        return wait_until(self.panel, timeout=5, message="the launcher from ファイル")
+
+    def box_for_row_0(self, panel):
+        self.desktop.mousemove(*self.title_point(panel, 0))
+        self.desktop.click(1)
+        box = wait_until(self.stop_box, timeout=5, message="the stop box")
+        assert_never(lambda: not self.stop_box(), 1.0, "the stop box closed by itself")
+        return box
+
+    def test_a_key_held_down_opens_and_closes_nothing_by_itself(self):
+        """Return sent to a box by XSendEvent (xdotool key --window), as scripts and remote
+        tools send keys, can leave the server holding Return down: the box goes at the press,
+        and the release, sent to a window no longer there, never comes. A real key held down
+        does the same. Its repeats neither start the launcher's rows nor close the boxes that
+        follow, so the launcher still opens from ファイル and its boxes stay to be read."""
+        self.write_entries([(0, "消えた", "/nonexistent/tool")])
+        self.addCleanup(self.desktop.run, ["xdotool", "keyup", "Return"])
+        for held in ("by sent keys", "by a real key"):
+            with self.subTest(held=held):
+                if held == "by sent keys":
+                    for _ in range(2):
+                        box = self.box_for_row_0(self.open_from_file_title())
+                        self.desktop.run(["xdotool", "key", "--window", str(int(box.id, 16)),
+                                          "Return"])
+                        try:
+                            wait_until(lambda: not self.stop_box(), timeout=2,
+                                       message="the box to close")
+                        except AssertionError:
+                            # The send before left Return held, and this press came as one
+                            # of its repeats.
+                            self.desktop.xdotool("keyup", "Return")
+                            self.desktop.key("Return")
+                            wait_until(lambda: not self.stop_box(), timeout=5,
+                                       message="Return to close the box")
+                else:
+                    self.desktop.xdotool("keydown", "Return")
+                panel = self.open_from_file_title()
+                assert_never(lambda: not self.panel(), 1.0, "the launcher hid by itself")
+                self.box_for_row_0(panel)
+                self.screenshot("stop-box-return-held-" + held.replace(" ", "-"))
+                self.desktop.xdotool("keyup", "Return")
+                self.desktop.key("Return")
+                wait_until(lambda: not self.stop_box(), timeout=5, message="Return to close it")
+        self.assertTrue(self.program.is_alive())
+
     def test_without_gio_nothing_opens_and_a_stop_box_says_so(self):
         """GIO is loaded on first use; found broken, or without its functions, the program
         goes on without it: no icons, nothing started, a stop box for each click, and one line
@@ -386,4 +437,5 @@ class PortableLauncher(Launcher):
     test_keys_drive_the_launcher_with_the_pointers_pictures = None
     test_an_entry_that_cannot_open_says_so_in_a_stop_box = None
     test_a_cut_title_shows_whole_in_a_tip = None
+    test_a_key_held_down_opens_and_closes_nothing_by_itself = None
     test_without_gio_nothing_opens_and_a_stop_box_says_so = None

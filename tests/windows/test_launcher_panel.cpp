@@ -57,6 +57,9 @@ private slots:
     void iconsSurviveRepaints();
     void failedOpeningSaysWhy_data();
     void failedOpeningSaysWhy();
+    void stopBoxShowsWhatWasWritten_data();
+    void stopBoxShowsWhatWasWritten();
+    void heldReturnLeavesTheStopBoxOpen();
     void keys_data();
     void keys();
     void keysDrawWhatThePointerDraws();
@@ -368,6 +371,13 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
                                  << editor + "開くことが許可されていません。";
     QTest::newRow("could not start")
         << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。";
+    const QString web = QStringLiteral("「ウェブ」を開けません。\n") + pathAddress + '\n';
+    QTest::newRow("no application for an address")
+        << shell::notFound << int(OpenFailure::noAddressApplication) << "L2"
+        << web + "この種類のアドレスを開くアプリケーションがありません。";
+    QTest::newRow("a file on another computer")
+        << shell::notFound << int(OpenFailure::otherHost) << "L0"
+        << editor + "ほかのコンピュータにあるファイルは開けません。";
     // Without a title the path names the entry.
     QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
                               << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
@@ -392,13 +402,103 @@ void TestLauncherPanel::failedOpeningSaysWhy() {
     QTEST(watcher.boxes[0].text, "text");
 }
 
+void TestLauncherPanel::stopBoxShowsWhatWasWritten_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("whole"); // the text shows whole, else the box cuts it
+
+    QTest::newRow("markup")
+        << QStringLiteral(
+               "<b>x</b> <a href=\"http://example.com/\">link</a> <img src=\"huge.png\" width=2000 "
+               "height=3000> &amp; <table><tr><td>cell</td></tr></table>")
+        << true;
+    QTest::newRow("one word wider than the screen") << QString(1000, QLatin1Char('w')) << true;
+    QTest::newRow("words beyond the screen's height")
+        << QStringList(3000, QStringLiteral("長い言葉 word")).join(QLatin1Char(' ')) << false;
+}
+
+// Whatever the title holds, the box shows it as the letters it is, and the box with its OK
+// button lies inside the screen's work area.
+void TestLauncherPanel::stopBoxShowsWhatWasWritten() {
+    QFETCH(QString, title);
+    QFETCH(bool, whole);
+    writeFile(QStringLiteral("[EXE]\r\nTitle0=%1\r\nEXE_N0=/nonexistent/tool\r\n").arg(title));
+    ModalWatcher watcher;
+    m_shell->executeResult = shell::notFound;
+    m_shell->executeFailure = OpenFailure::notFound;
+    showPanel();
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    const ModalWatcher::Box& box = watcher.boxes[0];
+    QVERIFY2(
+        box.workArea.contains(box.geometry),
+        qPrintable(QStringLiteral("%1x%2").arg(box.geometry.width()).arg(box.geometry.height())));
+    QVERIFY(box.geometry.contains(box.okButton));
+    QCOMPARE(box.format, Qt::PlainText);
+    const QString shown = QString(box.text).remove(QLatin1Char('\n'));
+    const QString written =
+        QStringLiteral("「%1」を開けません。/nonexistent/toolファイルが見つかりません。")
+            .arg(title);
+    if (whole) {
+        QCOMPARE(shown, written);
+    } else {
+        // The start and the end, which says why, both show.
+        QVERIFY(shown.startsWith(written.left(20)));
+        QVERIFY2(shown.endsWith(written.right(40)), qPrintable(shown.right(80)));
+        QVERIFY(shown.contains(QChar(0x2026)));
+    }
+}
+
+// The repeats of a key held down, say the Return that closed the box before, do not close it;
+// a press of its own does.
+void TestLauncherPanel::heldReturnLeavesTheStopBoxOpen() {
+    ModalWatcher watcher;
+    bool openAfterRepeats = false;
+    watcher.onBox = [&openAfterRepeats](QMessageBox* box) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(focus, &repeat);
+        }
+        openAfterRepeats = box->isVisible();
+        QTest::keyClick(focus, Qt::Key_Return);
+    };
+    m_shell->executeResult = shell::notFound;
+    m_shell->executeFailure = OpenFailure::notFound;
+    showPanel();
+    release(QStringLiteral("L0"), Qt::LeftButton);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QVERIFY(openAfterRepeats);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
 void TestLauncherPanel::press(const QStringList& keys) {
     QWidget* panel = &m_program->form5();
-    for (const QString& key : keys) {
+    quint64 time = 1000;
+    for (QString key : keys) {
+        const bool marked = key.endsWith(QLatin1Char('*'));
+        const bool paired = key.endsWith(QLatin1Char('~'));
+        if (marked || paired)
+            key.chop(1);
         const bool shifted = key.startsWith(QLatin1String("S+"));
         const QKeySequence sequence(shifted ? key.mid(2) : key);
-        QTest::keyClick(panel, Qt::Key(sequence[0].key()),
-                        shifted ? Qt::ShiftModifier : Qt::NoModifier);
+        const auto code = Qt::Key(sequence[0].key());
+        const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
+        if (marked) {
+            // A repeat as Qt marks it.
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, QString(), true);
+            QApplication::sendEvent(panel, &press);
+        } else if (paired) {
+            // A repeat as the X server sends it: a release and a press at one time, which Qt
+            // may leave unmarked.
+            time += 40;
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, code, modifiers, 36, 0, 0);
+                event.setTimestamp(time);
+                QApplication::sendEvent(panel, &event);
+            }
+        } else {
+            QTest::keyClick(panel, code, modifiers);
+        }
     }
 }
 
@@ -436,6 +536,13 @@ void TestLauncherPanel::keys_data() {
     row("the menu key on Cancel hides", "", "End Menu", -2, -1, none, false, -1);
     row("F10 alone does nothing", "", "Down F10", 0, 0, none, true, -1);
     row("escape hides", "L3", "Escape", -2, -1, none, false, -1);
+    // "*", "~": the repeats of a key held down since before, such as the Return that closed a
+    // box, as Qt marks them and as the X server sends them.
+    row("a held arrow goes on", "", "Down Down* Down*", 2, 2, none, true, -1);
+    row("a held return starts nothing", "", "Down Return* Return*", 0, 0, none, true, -1);
+    row("an unmarked held return starts nothing", "", "Down Return~ Return~", 0, 0, none, true, -1);
+    row("a held menu key registers nothing", "", "Down Menu* S+F10*", 0, 0, none, true, -1);
+    row("a held escape leaves the panel", "", "Down Escape*", 0, 0, none, true, -1);
 }
 
 // The keys do what the pointer does over the row they point at.

@@ -230,7 +230,8 @@ struct FileStamp {
 
 struct CachedIcon {
     QString location;
-    // Addresses have no file; their (absent) icon never changes.
+    // Addresses, and files on other computers, have no file here; their (absent) icon never
+    // changes.
     bool onDisk = false;
     FileStamp stamp;
     QPixmap icon;
@@ -268,6 +269,7 @@ QPixmap fileIcon16(const QString& path) {
     entry.icon = lookUp(target);
     switch (target.kind) {
     case ShellTarget::Kind::address:
+    case ShellTarget::Kind::otherHost:
         break;
     case ShellTarget::Kind::missing:
         // Something may yet appear by that name.

@@ -4,6 +4,11 @@
 
 #include <QFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -58,10 +63,13 @@ Opened forError(GError* error) {
     return result;
 }
 
-// Nothing is registered for the address's scheme or the file's type. The number stays the one
-// for "not found", which is what callers that offer the address by hand look for.
+// Nothing is registered for the file's type, or for the address's scheme. The number stays the
+// one for "not found", which is what callers that offer the address by hand look for.
 Opened noApplication() {
     return failed(shell::notFound, OpenFailure::noApplication);
+}
+Opened noAddressApplication() {
+    return failed(shell::notFound, OpenFailure::noAddressApplication);
 }
 
 // GIO would not load. Nothing opens without it: even a program is told from a document by the
@@ -115,6 +123,67 @@ Opened launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
     return launched ? started() : forError(error);
 }
 
+// errno of a failed start, as the numbers callers know.
+Opened forStartError(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return failed(shell::notFound, OpenFailure::notFound);
+    case EACCES:
+    case EPERM:
+        return failed(shell::accessDenied, OpenFailure::notAllowed);
+    case ETXTBSY:
+        return failed(shell::accessDenied, OpenFailure::couldNotStart);
+    case ENOMEM:
+    case EAGAIN:
+    case ENFILE:
+    case EMFILE:
+        return failed(shell::outOfMemory, OpenFailure::couldNotStart);
+    case ENOEXEC:
+    case ELIBBAD:
+    case EISDIR:
+    case EINVAL:
+        return failed(shell::badFormat, OpenFailure::couldNotStart);
+    default:
+        return failed(shell::openFailed, OpenFailure::couldNotStart);
+    }
+}
+
+// What the started program's process reports back when it could not become the program.
+struct StartFailure {
+    bool inFolder; // entering the working folder failed, not the start itself
+    int error;
+};
+
+void report(int pipe, StartFailure failure) {
+    while (write(pipe, &failure, sizeof failure) < 0 && errno == EINTR) {
+    }
+}
+
+// Runs between fork and exec, where only async-signal-safe calls are allowed. The program
+// keeps standard input, output and error and nothing else of ours; every other descriptor is
+// closed by the exec, the report pipe among them, so an empty report means it started.
+[[noreturn]] void becomeProgram(char* const argv[], char* const environment[], const char* folder,
+                                int descriptorLimit, int reportPipe) {
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < descriptorLimit; ++fd)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (folder && chdir(folder) != 0) {
+        report(reportPipe, {true, errno});
+        _exit(127);
+    }
+    // execve, never execvp: a file the kernel cannot run fails with ENOEXEC here instead of
+    // being handed to /bin/sh as a list of commands.
+    execve(argv[0], argv, environment);
+    report(reportPipe, {false, errno});
+    _exit(127);
+}
+
+// The program is our grandchild: its parent ends at once and init adopts it, so nothing here
+// waits on the program and it never becomes a zombie of ours.
 Opened spawnProgram(const QString& path, const QString& folder) {
     QByteArray file = QFile::encodeName(path);
     const QByteArray dir = QFile::encodeName(folder);
@@ -122,14 +191,45 @@ Opened spawnProgram(const QString& path, const QString& folder) {
     gchar** environment = g_get_environ();
     if (!folder.isEmpty())
         environment = g_environ_setenv(environment, "PWD", dir.constData(), TRUE);
-    GError* error = nullptr;
-    // No G_SPAWN_DO_NOT_REAP_CHILD: GLib double-forks and reaps the intermediate child itself,
-    // so nothing waits on the program and it never becomes a zombie of ours.
-    const gboolean spawned =
-        g_spawn_async(folder.isEmpty() ? nullptr : dir.constData(), argv, environment,
-                      G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+    // Everything the child needs is made here: after fork it may not allocate.
+    rlimit limit{};
+    const int descriptorLimit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                                    ? int(limit.rlim_cur)
+                                    : 65536;
+    const char* workIn = folder.isEmpty() ? nullptr : dir.constData();
+    int reportPipe[2];
+    if (pipe2(reportPipe, O_CLOEXEC) != 0) {
+        g_strfreev(environment);
+        return forStartError(errno);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(reportPipe[0]);
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            becomeProgram(argv, environment, workIn, descriptorLimit, reportPipe[1]);
+        if (grandchild < 0)
+            report(reportPipe[1], {false, errno});
+        _exit(0);
+    }
+    const int forkError = errno;
+    close(reportPipe[1]);
     g_strfreev(environment);
-    return spawned ? started() : forError(error);
+    if (child < 0) {
+        close(reportPipe[0]);
+        return forStartError(forkError);
+    }
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    StartFailure failure{};
+    ssize_t got;
+    while ((got = read(reportPipe[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(reportPipe[0]);
+    if (got != sizeof failure)
+        return started();
+    return failure.inFolder ? failed(shell::pathNotFound, OpenFailure::notFound)
+                            : forStartError(failure.error);
 }
 
 Opened openAddress(const QString& address, const QString& folder) {
@@ -138,7 +238,7 @@ Opened openAddress(const QString& address, const QString& folder) {
     const QByteArray uri = address.toUtf8();
     GAppInfo* app = gio().g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
     if (!app)
-        return noApplication();
+        return noAddressApplication();
     const Opened result = launch(app, uri, folder);
     gio().g_object_unref(app);
     return result;
@@ -194,11 +294,14 @@ Opened openOtherEntry(const QString& path, const QString& folder) {
 
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_LINK) && !url.isEmpty()) {
         const ShellTarget linked = shell::findTarget(url, folder);
-        if (linked.kind == ShellTarget::Kind::address)
-            return openAddress(linked.location, folder);
-        if (linked.kind == ShellTarget::Kind::missing)
-            return failed(shell::notFound, OpenFailure::notFound);
-        return openWithHandler(linked, folder);
+        switch (linked.kind) {
+        case ShellTarget::Kind::address:
+        case ShellTarget::Kind::otherHost:
+        case ShellTarget::Kind::missing:
+            return shell::openTarget(linked, folder);
+        default:
+            return openWithHandler(linked, folder);
+        }
     }
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION) && programMissing)
         return failed(shell::notFound, OpenFailure::notFound);
@@ -227,6 +330,8 @@ Opened openTarget(const ShellTarget& target, const QString& folder) {
         return failed(accessDenied, OpenFailure::notAllowed);
     case ShellTarget::Kind::address:
         return openAddress(target.location, folder);
+    case ShellTarget::Kind::otherHost:
+        return failed(notFound, OpenFailure::otherHost);
     case ShellTarget::Kind::desktopEntry:
         return openDesktopEntry(target.location, folder);
     case ShellTarget::Kind::program:

@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,15 +47,39 @@ QString resolvedPath(const QString& file, const QString& folder) {
     return onPath.isEmpty() ? inFolder : onPath;
 }
 
-Kind kindOfRegularFile(GFileInfo* info, const char* contentType) {
+// Whether the kernel runs the file by itself, going by its first bytes: an ELF executable, or a
+// script that names its interpreter with "#!". Any other file handed to execvp would be run by
+// /bin/sh, so a text document marked executable would run as commands. A file we may execute
+// but not read cannot be looked into and is left to the kernel, which refuses anything else.
+bool runsByItself(const QString& path) {
+    const int fd =
+        open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES;
+    char start[4] = {};
+    struct stat st {};
+    ssize_t got = -1;
+    // The name was a regular file when GIO looked; it may have been swapped for a FIFO since.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while ((got = read(fd, start, sizeof start)) < 0 && errno == EINTR) {
+        }
+    }
+    close(fd);
+    return (got >= 4 && std::memcmp(start,
+                                    "\x7f"
+                                    "ELF",
+                                    4) == 0) ||
+           (got >= 2 && start[0] == '#' && start[1] == '!');
+}
+
+Kind kindOfRegularFile(GFileInfo* info, const char* contentType, const QString& path) {
     if (gio().g_content_type_is_a(contentType, "application/x-desktop"))
         return Kind::desktopEntry;
     // An executable bit alone does not make a program: whole disks copied from other systems
-    // mark every photo executable, and those should open in a viewer.
+    // mark every photo and every note executable, and those should open in their handlers.
     const bool mayExecute =
         gio().g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
-    return mayExecute && gio().g_content_type_can_be_executable(contentType) ? Kind::program
-                                                                             : Kind::document;
+    return mayExecute && runsByItself(path) ? Kind::program : Kind::document;
 }
 
 ShellTarget inspect(const QString& path) {
@@ -81,7 +110,7 @@ ShellTarget inspect(const QString& path) {
         target.kind = Kind::folder;
         break;
     case G_FILE_TYPE_REGULAR:
-        target.kind = kindOfRegularFile(info, type.constData());
+        target.kind = kindOfRegularFile(info, type.constData(), path);
         break;
     default:
         target.kind = Kind::document;
@@ -103,9 +132,17 @@ ShellTarget findTarget(const QString& file, const QString& folder) {
         return {Kind::address, file, {}};
     if (!scheme)
         return inspect(resolvedPath(file, folder));
-    gchar* local = g_filename_from_uri(file.toUtf8().constData(), nullptr, nullptr);
+    gchar* host = nullptr;
+    gchar* local = g_filename_from_uri(file.toUtf8().constData(), &host, nullptr);
+    // GLib gives the path whatever the host, and the same path here is another file.
+    const bool elsewhere = host && *host && g_ascii_strcasecmp(host, "localhost") != 0;
+    g_free(host);
+    if (elsewhere) {
+        g_free(local);
+        return {Kind::otherHost, file, {}};
+    }
     if (!local)
-        return {}; // a file: URI on another host
+        return {}; // not a file: URI GLib can read
     const QString path = fromFilename(local);
     g_free(local);
     return inspect(path);

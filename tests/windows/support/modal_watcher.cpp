@@ -1,7 +1,9 @@
 #include "modal_watcher.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 
 ModalWatcher::ModalWatcher() {
     m_timer.setInterval(10);
@@ -14,8 +16,15 @@ void ModalWatcher::poll() {
     if (!modal || !modal->isVisible())
         return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        boxes.append({box->windowTitle(), box->text(), box->icon()});
-        box->accept();
+        QRect ok;
+        if (QAbstractButton* button = box->button(QMessageBox::Ok))
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat(),
+                      box->frameGeometry(), ok, box->screen()->availableGeometry()});
+        if (onBox)
+            onBox(box);
+        else
+            box->accept();
         return;
     }
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {

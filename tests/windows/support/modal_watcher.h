@@ -16,10 +16,17 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        Qt::TextFormat format;
+        QRect geometry; // as shown, on the screen
+        QRect okButton; // on the screen
+        QRect workArea; // of the box's screen
     };
 
     ModalWatcher();
 
+    // Called with each message box shown, once recorded; it must close the box. Without one,
+    // boxes are accepted.
+    std::function<void(QMessageBox*)> onBox;
     // Called with each modal dialog that is not a message box (the file-open dialog); it must
     // close the dialog. Without one, such dialogs are rejected.
     std::function<void(QDialog*)> onDialog;

@@ -11,15 +11,18 @@
 class QWidget;
 
 // Why opening failed, in the terms the user is told: the file is not there; nothing on this
-// desktop opens its kind (or the address's); the user may not open it; it was found but did
-// not start; the desktop's library for opening files and addresses would not load.
+// desktop opens its kind; nothing opens the address's kind; the user may not open it; it was
+// found but did not start; the desktop's library for opening files and addresses would not
+// load; it is a file on another computer.
 enum class OpenFailure {
     none,
     notFound,
     noApplication,
+    noAddressApplication,
     notAllowed,
     couldNotStart,
-    noDesktopLibrary
+    noDesktopLibrary,
+    otherHost
 };
 
 // What opening came to: the number the callers of the original shell know (above 32 success,

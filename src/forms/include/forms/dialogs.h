@@ -10,7 +10,8 @@ inline constexpr int information = 64;
 } // namespace msgbox
 
 // A modal message box with one OK button. Lines of `prompt` are separated by a carriage
-// return; `style` is msgbox::stop or msgbox::information.
+// return; `style` is msgbox::stop or msgbox::information. The prompt shows as the plain text it
+// is, and the box fits in the work area of the owner's screen (the primary one without owner).
 void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title);
 
 // The file-open dialog. Its file name persists between openings: it starts from the last
