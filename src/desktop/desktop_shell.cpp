@@ -5,6 +5,7 @@
 #include "gio/launch.h"
 #include "gio/shell_target.h"
 #include "minute_clock.h"
+#include "wine/windows_side.h"
 #include "x11/pointer_motion.h"
 #include "x11/pointer_position.h"
 #include "x11/stacking.h"
@@ -25,15 +26,22 @@ public:
     DesktopShell() { shell::installWindowHints(); }
 
     Opened open(const QString& file, const QString& folder) override {
-        const ShellTarget target = shell::findTarget(file, folder);
+        const wine::Reading reading = wine::read(file);
+        if (reading.stop)
+            return *reading.stop;
+        const ShellTarget target = shell::findTarget(reading.path, folder);
         if (target.kind == ShellTarget::Kind::missing)
             return {shell::notFound, OpenFailure::notFound};
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             return {shell::pathNotFound, OpenFailure::notFound};
+        if (isWindowsProgram(target))
+            return wine::start(target.location, folder);
         return shell::openTarget(target, folder);
     }
 
     QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
+
+    QString entryPathFor(const QString& chosen) override { return wine::entryText(chosen); }
 
     QPoint cursorPos() override {
         const std::optional<QPoint> asked = m_pointer.position();
@@ -77,6 +85,13 @@ public:
     void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
 
 private:
+    // A file, never a folder, whatever its content: Windows goes by the name alone.
+    static bool isWindowsProgram(const ShellTarget& target) {
+        return (target.kind == ShellTarget::Kind::program ||
+                target.kind == ShellTarget::Kind::document) &&
+               wine::isWindowsProgramName(target.location);
+    }
+
     PointerPosition m_pointer;
     std::unique_ptr<PointerMotion> m_motion;
     std::unique_ptr<MinuteClock> m_minutes;
