@@ -10,6 +10,7 @@ packages=(
     xfwm4 fluxbox i3-wm tint2 wmctrl
     desktop-file-utils dpkg-dev man-db lintian appstream dex
     clang libclang-rt-14-dev
+    wine wine64 icoutils gcc-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do

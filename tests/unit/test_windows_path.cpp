@@ -39,28 +39,25 @@ void TestWindowsPath::reading_data() {
         << u"C:\\\\a\\\\\\b\\"_s << true << u"C:"_s << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("dot and dot-dot")
         << u"C:\\a\\.\\b\\..\\c"_s << true << u"C:"_s << QStringList{u"a"_s, u"c"_s};
-    QTest::newRow("above the root") << u"C:\\..\\..\\a"_s << true << u"C:"_s
-                                    << QStringList{u"a"_s};
-    QTest::newRow("trailing dots and blanks")
-        << u"C:\\dir. \\readme.txt. .."_s << true << u"C:"_s
-        << QStringList{u"dir"_s, u"readme.txt"_s};
+    QTest::newRow("above the root") << u"C:\\..\\..\\a"_s << true << u"C:"_s << QStringList{u"a"_s};
+    QTest::newRow("trailing dots and blanks") << u"C:\\dir. \\readme.txt. .."_s << true << u"C:"_s
+                                              << QStringList{u"dir"_s, u"readme.txt"_s};
     QTest::newRow("name of dots and blanks only")
         << u"C:\\a\\. .\\b"_s << true << u"C:"_s << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("leading blank kept")
         << u"C:\\ lead\\x"_s << true << u"C:"_s << QStringList{u" lead"_s, u"x"_s};
-    QTest::newRow("share") << u"\\\\server\\share\\dir\\f.txt"_s << true
-                           << u"\\\\server\\share"_s << QStringList{u"dir"_s, u"f.txt"_s};
+    QTest::newRow("share") << u"\\\\server\\share\\dir\\f.txt"_s << true << u"\\\\server\\share"_s
+                           << QStringList{u"dir"_s, u"f.txt"_s};
     QTest::newRow("share with slashes")
         << u"\\\\Server/Share/x. "_s << true << u"\\\\Server\\Share"_s << QStringList{u"x"_s};
-    QTest::newRow("share root") << u"\\\\server\\share"_s << true << u"\\\\server\\share"_s
-                                << none;
-    QTest::newRow("verbatim drive") << u"\\\\?\\C:\\a. \\b"_s << true << u"C:"_s
-                                    << QStringList{u"a. "_s, u"b"_s};
-    QTest::newRow("verbatim share") << u"\\\\?\\unc\\srv\\sh\\x"_s << true << u"\\\\srv\\sh"_s
-                                    << QStringList{u"x"_s};
-    for (const char* text : {"\\\\server", "\\\\server\\", "\\\\\\x\\y", "/usr/bin/xterm",
-                             "//server/share/x", "C:foo", "1:\\x", "CC:\\x", "http://x.example/",
-                             "mailto:a@b", "xterm", "", ":\\x", "\\x"})
+    QTest::newRow("share root") << u"\\\\server\\share"_s << true << u"\\\\server\\share"_s << none;
+    QTest::newRow("verbatim drive")
+        << u"\\\\?\\C:\\a. \\b"_s << true << u"C:"_s << QStringList{u"a. "_s, u"b"_s};
+    QTest::newRow("verbatim share")
+        << u"\\\\?\\unc\\srv\\sh\\x"_s << true << u"\\\\srv\\sh"_s << QStringList{u"x"_s};
+    for (const char* text :
+         {"\\\\server", "\\\\server\\", "\\\\\\x\\y", "/usr/bin/xterm", "//server/share/x", "C:foo",
+          "1:\\x", "CC:\\x", "http://x.example/", "mailto:a@b", "xterm", "", ":\\x", "\\x"})
         QTest::newRow(text) << QString::fromUtf8(text) << false << QString() << none;
 }
 
@@ -94,8 +91,8 @@ void TestWindowsPath::programNames_data() {
     for (const char* name : {"C:\\x\\FOO.EXE", "/home/u/setup.msi", "a.Com", "run.bat",
                              "C:\\Users\\Public\\Desktop\\Foo.lnk", "表.exe"})
         QTest::newRow(name) << QString::fromUtf8(name) << true;
-    for (const char* name : {"/usr/bin/xterm", "readme.txt", ".exe", "C:\\dir\\.exe",
-                             "/x/.lnk", "foo.exe.txt", "foo.exec", "http://x/", ""})
+    for (const char* name : {"/usr/bin/xterm", "readme.txt", ".exe", "C:\\dir\\.exe", "/x/.lnk",
+                             "foo.exe.txt", "foo.exec", "http://x/", ""})
         QTest::newRow(name) << QString::fromUtf8(name) << false;
 }
 
@@ -113,8 +110,7 @@ void TestWindowsPath::cp932NameFromTheListKeepsItsSecondByte() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[EXE]\r\nTitle0=\x95\x5C\r\nEXE_N0=D:\\\x95\x5C\\\x97\x5C\x92\xE8.txt\r\n");
     file.close();
-    const std::optional<WindowsPath> path =
-        wine::readWindowsPath(EntryStore(list).ReadPath(0));
+    const std::optional<WindowsPath> path = wine::readWindowsPath(EntryStore(list).ReadPath(0));
     QVERIFY(path);
     QCOMPARE(path->rootText(), u"D:"_s);
     QCOMPARE(path->names, (QStringList{u"表"_s, u"予定.txt"_s}));

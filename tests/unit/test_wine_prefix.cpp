@@ -1,4 +1,5 @@
 #include "wine/shell_link.h"
+#include "wine/windows_side.h"
 #include "wine/wine_prefix.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ private slots:
     void spellsFilesOnItsDrivesTheWindowsWay_data();
     void spellsFilesOnItsDrivesTheWindowsWay();
     void followsWinePrefixFromTheEnvironment();
+    void onlyWindowsProgramsKeepTheWindowsSpelling();
     void readsShortcuts_data();
     void readsShortcuts();
     void damagedShortcutsReadEmpty();
@@ -34,13 +36,13 @@ void TestWinePrefix::initTestCase() {
     QVERIFY(m_root.isValid());
     m_prefix = at(u"prefix"_s);
     const QDir root(m_root.path());
-    for (const char* folder : {"prefix/dosdevices/unc/Server", "prefix/drive_c/windows",
-                               "prefix/drive_c/Program Files/Foo", "prefix/drive_c/games",
-                               "shared/docs"})
+    for (const char* folder :
+         {"prefix/dosdevices/unc/Server", "prefix/drive_c/windows",
+          "prefix/drive_c/Program Files/Foo", "prefix/drive_c/games", "shared/docs"})
         QVERIFY(root.mkpath(QString::fromUtf8(folder)));
-    for (const char* file : {"prefix/drive_c/windows/notepad.exe",
-                             "prefix/drive_c/Program Files/Foo/foo.exe",
-                             "prefix/drive_c/games/game.exe", "shared/docs/memo.txt"}) {
+    for (const char* file :
+         {"prefix/drive_c/windows/notepad.exe", "prefix/drive_c/Program Files/Foo/foo.exe",
+          "prefix/drive_c/games/game.exe", "shared/docs/memo.txt"}) {
         QFile f(at(QString::fromUtf8(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -57,14 +59,13 @@ void TestWinePrefix::mapsThroughTheDrivesLinks_data() {
     QTest::addColumn<QString>("local"); // relative to the temporary folder; "-" for none
     QTest::newRow("names in another case")
         << u"C:\\WINDOWS\\NOTEPAD.EXE"_s << u"prefix/drive_c/windows/notepad.exe"_s;
-    QTest::newRow("blank in a name") << u"c:/program files/foo/FOO.exe"_s
-                                     << u"prefix/drive_c/Program Files/Foo/foo.exe"_s;
+    QTest::newRow("blank in a name")
+        << u"c:/program files/foo/FOO.exe"_s << u"prefix/drive_c/Program Files/Foo/foo.exe"_s;
     QTest::newRow("missing file kept as spelt")
         << u"C:\\Windows\\Missing\\X.EXE"_s << u"prefix/drive_c/windows/Missing/X.EXE"_s;
-    QTest::newRow("drive inside a drive") << u"D:\\GAME.EXE"_s
-                                          << u"prefix/drive_c/games/game.exe"_s;
-    QTest::newRow("share") << u"\\\\server\\share\\DOCS\\memo.txt"_s
-                           << u"shared/docs/memo.txt"_s;
+    QTest::newRow("drive inside a drive")
+        << u"D:\\GAME.EXE"_s << u"prefix/drive_c/games/game.exe"_s;
+    QTest::newRow("share") << u"\\\\server\\share\\DOCS\\memo.txt"_s << u"shared/docs/memo.txt"_s;
     QTest::newRow("drive root") << u"C:\\"_s << u"prefix/drive_c"_s;
     QTest::newRow("unmapped letter") << u"F:\\x.exe"_s << u"-"_s;
     QTest::newRow("dangling link") << u"E:\\x.exe"_s << u"-"_s;
@@ -117,6 +118,24 @@ void TestWinePrefix::followsWinePrefixFromTheEnvironment() {
         qputenv("WINEPREFIX", before);
 }
 
+// What the registration dialog puts into an entry for a file chosen in the file dialog.
+void TestWinePrefix::onlyWindowsProgramsKeepTheWindowsSpelling() {
+    const QByteArray before = qgetenv("WINEPREFIX");
+    qputenv("WINEPREFIX", m_prefix.toLocal8Bit());
+    const QString document = at(u"prefix/drive_c/windows/readme.txt"_s);
+    QFile(document).open(QIODevice::WriteOnly);
+    const QString outside = at(u"shared/docs/tool.exe"_s);
+    QFile(outside).open(QIODevice::WriteOnly);
+    QCOMPARE(wine::entryText(at(u"prefix/drive_c/Program Files/Foo/foo.exe"_s)),
+             u"C:\\Program Files\\Foo\\foo.exe"_s);
+    QCOMPARE(wine::entryText(document), document);
+    QCOMPARE(wine::entryText(outside), outside);
+    qputenv("WINEPREFIX", at(u"no prefix here"_s).toLocal8Bit());
+    const QString program = at(u"prefix/drive_c/games/game.exe"_s);
+    QCOMPARE(wine::entryText(program), program);
+    before.isNull() ? qunsetenv("WINEPREFIX") : qputenv("WINEPREFIX", before);
+}
+
 namespace {
 
 QByteArray u32(quint32 v) {
@@ -137,11 +156,11 @@ QByteArray utf16z(const QString& s) {
 }
 
 struct LinkParts {
-    QByteArray localBase;      // code-page bytes, without the zero
-    QString localBaseUnicode;  // when set, the header gives the UTF-16 texts too
-    QByteArray share;          // "\\server\share" in code-page bytes
+    QByteArray localBase;     // code-page bytes, without the zero
+    QString localBaseUnicode; // when set, the header gives the UTF-16 texts too
+    QByteArray share;         // "\\server\share" in code-page bytes
     QByteArray suffix;
-    QString relative;          // a UTF-16 relative path string
+    QString relative; // a UTF-16 relative path string
     bool idList = false;
 };
 
@@ -156,10 +175,10 @@ QByteArray shortcut(const LinkParts& p) {
         flags |= 0x2;
     if (!p.relative.isEmpty())
         flags |= 0x8;
-    QByteArray link = u32(0x4C) +
-                      QByteArray("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46",
-                                 16) +
-                      u32(flags);
+    QByteArray link =
+        u32(0x4C) +
+        QByteArray("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16) +
+        u32(flags);
     link += QByteArray(0x4C - link.size(), '\0');
     if (p.idList)
         link += u16(6) + QByteArray("\x04\x00\xAA\xBB\x00\x00", 6);
@@ -211,8 +230,8 @@ void TestWinePrefix::readsShortcuts_data() {
     LinkParts local;
     // 表 is 95 5C: the code page is read before the path is taken apart.
     local.localBase = "C:\\\x95\x5C\\foo.exe";
-    QTest::newRow("local base path in CP932") << shortcut(local) << u"C:\\表\\foo.exe"_s
-                                              << QString();
+    QTest::newRow("local base path in CP932")
+        << shortcut(local) << u"C:\\表\\foo.exe"_s << QString();
     LinkParts withList = local;
     withList.idList = true;
     withList.relative = u"..\\表\\foo.exe"_s;
@@ -221,17 +240,15 @@ void TestWinePrefix::readsShortcuts_data() {
     LinkParts unicode;
     unicode.localBase = "C:\\?\\foo.exe";
     unicode.localBaseUnicode = u"C:\\Ünï\\foo.exe"_s;
-    QTest::newRow("UTF-16 texts first") << shortcut(unicode) << u"C:\\Ünï\\foo.exe"_s
-                                        << QString();
+    QTest::newRow("UTF-16 texts first") << shortcut(unicode) << u"C:\\Ünï\\foo.exe"_s << QString();
     LinkParts share;
     share.share = "\\\\server\\share";
     share.suffix = "tools\\run.exe";
-    QTest::newRow("network share") << shortcut(share) << u"\\\\server\\share\\tools\\run.exe"_s
-                                   << QString();
+    QTest::newRow("network share")
+        << shortcut(share) << u"\\\\server\\share\\tools\\run.exe"_s << QString();
     LinkParts relativeOnly;
     relativeOnly.relative = u"sub\\x.exe"_s;
-    QTest::newRow("relative path alone") << shortcut(relativeOnly) << QString()
-                                         << u"sub\\x.exe"_s;
+    QTest::newRow("relative path alone") << shortcut(relativeOnly) << QString() << u"sub\\x.exe"_s;
 }
 
 void TestWinePrefix::readsShortcuts() {

@@ -367,8 +367,8 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
         << editor + "この種類のファイルを開くアプリケーションがありません。" << QString();
     QTest::newRow("not allowed") << 5 << int(OpenFailure::notAllowed) << "P0"
                                  << editor + "開くことが許可されていません。" << QString();
-    QTest::newRow("could not start")
-        << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。" << QString();
+    QTest::newRow("could not start") << 29 << int(OpenFailure::couldNotStart) << "L0"
+                                     << editor + "起動できませんでした。" << QString();
     // Without a title the path names the entry.
     QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
                               << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
@@ -379,11 +379,10 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
         << editor + "Windows のプログラムです。Wine をインストールすると起動できます"
                     "（Debian のパッケージ: wine）。"
         << QString();
-    QTest::newRow("unmapped drive")
-        << shell::notFound << int(OpenFailure::unmappedDrive) << "L0"
-        << editor + "ドライブ D: は Wine に割り当てられていません。"
-                    "winecfg の「ドライブ」で割り当てられます。"
-        << "D:";
+    QTest::newRow("unmapped drive") << shell::notFound << int(OpenFailure::unmappedDrive) << "L0"
+                                    << editor + "ドライブ D: は Wine に割り当てられていません。"
+                                                "winecfg の「ドライブ」で割り当てられます。"
+                                    << "D:";
     QTest::newRow("unmapped share")
         << shell::notFound << int(OpenFailure::unmappedShare) << "L0"
         << editor + "ネットワークの共有 \\\\srv\\docs は Wine に割り当てられていません。"
