@@ -14,6 +14,7 @@ packages=(
     qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev
     libwayland-dev wayland-protocols
     sway grim waybar weston mutter kwin-wayland xwayland
+    wine wine64 icoutils gcc-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do

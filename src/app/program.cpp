@@ -80,7 +80,8 @@ template <class F> F& Program::hangFromBar(F& window) {
     return window;
 }
 Form6& Program::form6() {
-    return lazy(m_form6, static_cast<Commands&>(*this), *m_entries, std::as_const(SelIndex));
+    return lazy(m_form6, static_cast<Commands&>(*this), m_shell, *m_entries,
+                std::as_const(SelIndex));
 }
 Form7& Program::form7() {
     return lazy(m_form7, static_cast<Commands&>(*this), TrayHwnd);

@@ -7,6 +7,7 @@
 #include "minute_clock.h"
 #include "wayland/layers.h"
 #include "wayland/surface_pointer.h"
+#include "wine/windows_side.h"
 #include "x11/pointer_motion.h"
 #include "x11/pointer_position.h"
 #include "x11/stacking.h"
@@ -27,15 +28,22 @@ public:
     DesktopShell() { shell::installWindowHints(); }
 
     Opened open(const QString& file, const QString& folder) override {
-        const ShellTarget target = shell::findTarget(file, folder);
+        const wine::Reading reading = wine::read(file);
+        if (reading.stop)
+            return *reading.stop;
+        const ShellTarget target = shell::findTarget(reading.path, folder);
         if (target.kind == ShellTarget::Kind::missing)
             return {shell::notFound, OpenFailure::notFound};
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             return {shell::pathNotFound, OpenFailure::notFound};
+        if (isWindowsProgram(target))
+            return wine::start(target.location, folder);
         return shell::openTarget(target, folder);
     }
 
     QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
+
+    QString entryPathFor(const QString& chosen) override { return wine::entryText(chosen); }
 
     QPoint cursorPos() override {
         const std::optional<QPoint> asked = m_pointer.position();
@@ -96,6 +104,13 @@ private:
         m_surfaces->start();
         QObject::connect(m_surfaces.get(), &SurfacePointer::moved, m_surfaces.get(), moved);
         return true;
+    }
+
+    // A file, never a folder, whatever its content: Windows goes by the name alone.
+    static bool isWindowsProgram(const ShellTarget& target) {
+        return (target.kind == ShellTarget::Kind::program ||
+                target.kind == ShellTarget::Kind::document) &&
+               wine::isWindowsProgramName(target.location);
     }
 
     PointerPosition m_pointer;

@@ -13,8 +13,8 @@
 
 namespace {
 
-QString whyNot(OpenFailure failure) {
-    switch (failure) {
+QString whyNot(const Opened& opened) {
+    switch (opened.failure) {
     case OpenFailure::notFound:
         return QStringLiteral("ファイルが見つかりません。");
     case OpenFailure::noApplication:
@@ -27,6 +27,16 @@ QString whyNot(OpenFailure failure) {
         return QStringLiteral("開くことが許可されていません。");
     case OpenFailure::noDesktopLibrary:
         return QStringLiteral("ファイルを開くライブラリ libgio-2.0 を読み込めません。");
+    case OpenFailure::windowsProgramWithoutWine:
+        return QStringLiteral("Windows のプログラムです。Wine をインストールすると起動できます"
+                              "（Debian のパッケージ: wine）。");
+    case OpenFailure::unmappedDrive:
+        return QStringLiteral("ドライブ %1 は Wine に割り当てられていません。"
+                              "winecfg の「ドライブ」で割り当てられます。")
+            .arg(opened.missing);
+    case OpenFailure::unmappedShare:
+        return QStringLiteral("ネットワークの共有 %1 は Wine に割り当てられていません。")
+            .arg(opened.missing);
     case OpenFailure::none:
     case OpenFailure::couldNotStart:
         break;
@@ -171,10 +181,9 @@ void Form5::start(int index) {
     // Nothing else would tell the user why the click came to nothing.
     const QString title = Label1[index]->caption();
     const QString entry = title.isEmpty() ? path : title;
-    messageBox(
-        nullptr,
-        QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened.failure)),
-        msgbox::stop, QStringLiteral("Tenmado"));
+    messageBox(nullptr,
+               QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened)),
+               msgbox::stop, QStringLiteral("Tenmado"));
 }
 
 void Form5::showRow(int index, const Entry& entry) {

@@ -1,6 +1,7 @@
 #include "launcher/registration_dialog.h"
 
 #include "commands/commands.h"
+#include "desktop/shell.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/pictures.h"
@@ -30,8 +31,8 @@ QFont fitted(QFont font, const QString& text, int room) {
 
 } // namespace
 
-Form6::Form6(Commands& commands, EntryStore& entries, const int& SelIndex)
-    : m_commands(commands), m_entries(entries), SelIndex(SelIndex) {
+Form6::Form6(Commands& commands, Shell& shell, EntryStore& entries, const int& SelIndex)
+    : m_commands(commands), m_shell(shell), m_entries(entries), SelIndex(SelIndex) {
     setName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Form6"));
     setTwipsGeometry(1965, 4710, 7170, 1935);
@@ -66,7 +67,7 @@ void Form6::activate() {
 void Form6::Command1_Click() {
     CommonDialog1.showOpen(this);
     if (!CommonDialog1.fileName().isEmpty())
-        Text2->setText(CommonDialog1.fileName());
+        Text2->setText(m_shell.entryPathFor(CommonDialog1.fileName()));
 }
 
 void Form6::Command2_Click() {

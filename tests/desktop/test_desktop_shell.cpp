@@ -139,6 +139,9 @@ private slots:
     void documentMarkedExecutableIsNeverRun();
     void returnsBeforeTheProgramEnds();
     void leavesNoChildren();
+    void windowsPathsThatCannotOpenSayWhy_data();
+    void windowsPathsThatCannotOpenSayWhy();
+    void documentOnAWineDriveOpensWithItsHandler();
 
     void icons_data();
     void icons();
@@ -157,6 +160,7 @@ private:
     QString viewer() const { return path(QStringLiteral("bin/tenmado-viewer")); }
     QString compiledProgram() const { return path(QStringLiteral("bin/tenmado-compiled")); }
     QStringList launchAndRecord(const QString& file, const QString& folder);
+    void makeWinePrefix();
 
     QString m_root;
     std::unique_ptr<Shell> m_shell = createDesktopShell();
@@ -386,6 +390,70 @@ void TestDesktopShell::returnsBeforeTheProgramEnds() {
 // The programs started above are the children of nobody here, neither running nor zombies.
 void TestDesktopShell::leavesNoChildren() {
     QVERIFY(!hasChildren());
+}
+
+// A prefix as Wine lays it out, with only drive C:, and a PATH on which no Wine is found.
+void TestDesktopShell::makeWinePrefix() {
+    const QString prefix = path(QStringLiteral("wine prefix"));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/dosdevices")));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/drive_c/Tools")));
+    QFile::link(QStringLiteral("../drive_c"), prefix + QStringLiteral("/dosdevices/c:"));
+    writeFile(prefix + QStringLiteral("/drive_c/Tools/foo.exe"), "MZ not much of a program",
+              executable);
+    writeFile(prefix + QStringLiteral("/drive_c/文書/予定.txt"), "plain words\n");
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    const QString bin = path(QStringLiteral("bin without wine"));
+    QVERIFY(QDir().mkpath(bin));
+    QFile::link(QStringLiteral("/bin/mv"), bin + QStringLiteral("/mv"));
+    qputenv("PATH", QFile::encodeName(bin));
+}
+
+void TestDesktopShell::windowsPathsThatCannotOpenSayWhy_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("missing");
+    const QString prefix = path(QStringLiteral("wine prefix"));
+    QTest::newRow("Windows program without Wine")
+        << QStringLiteral("c:\\TOOLS\\Foo.exe") << int(OpenFailure::windowsProgramWithoutWine)
+        << QString();
+    QTest::newRow("Windows program by its Linux path, without Wine")
+        << prefix + QStringLiteral("/drive_c/Tools/foo.exe")
+        << int(OpenFailure::windowsProgramWithoutWine) << QString();
+    QTest::newRow("unmapped letter") << QStringLiteral("Q:\\memo.txt")
+                                     << int(OpenFailure::unmappedDrive) << QStringLiteral("Q:");
+    QTest::newRow("unmapped share")
+        << QStringLiteral("\\\\srv\\docs\\memo.txt") << int(OpenFailure::unmappedShare)
+        << QStringLiteral("\\\\srv\\docs");
+    QTest::newRow("missing on a mapped drive")
+        << QStringLiteral("C:\\Tools\\none.txt") << int(OpenFailure::notFound) << QString();
+}
+
+// Nothing starts, and the reason names what the user can change.
+void TestDesktopShell::windowsPathsThatCannotOpenSayWhy() {
+    QFETCH(QString, file);
+    QFETCH(int, failure);
+    const QByteArray path = qgetenv("PATH");
+    makeWinePrefix();
+    const Opened opened = m_shell->open(file, QStringLiteral("/"));
+    qputenv("PATH", path);
+    QCOMPARE(opened.code, shell::notFound);
+    QCOMPARE(int(opened.failure), failure);
+    QTEST(opened.missing, "missing");
+}
+
+// Through the prefix's drive C:, its names in another case and with a trailing dot.
+void TestDesktopShell::documentOnAWineDriveOpensWithItsHandler() {
+    const QByteArray path = qgetenv("PATH");
+    makeWinePrefix();
+    const QStringList record = launchAndRecord(QStringLiteral("C:\\文書\\予定.TXT."), "/");
+    qputenv("PATH", path);
+    const QString document =
+        canonical(this->path(QStringLiteral("wine prefix/drive_c/文書/予定.txt")));
+    QCOMPARE(record.size(), 4);
+    // GIO hands the handler a path or a file: address as it sees fit.
+    const QUrl given(record[2]);
+    QCOMPARE(given.isLocalFile() ? given.toLocalFile() : record[2], document);
+    QCOMPARE(record[0], viewer());
 }
 
 void TestDesktopShell::icons_data() {

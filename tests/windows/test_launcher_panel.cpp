@@ -360,28 +360,43 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("missing");
 
     const QString editor = QStringLiteral("「エディタ」を開けません。\n") + pathEditor + '\n';
     QTest::newRow("not found") << shell::notFound << int(OpenFailure::notFound) << "L0"
-                               << editor + "ファイルが見つかりません。";
+                               << editor + "ファイルが見つかりません。" << QString();
     QTest::newRow("no application")
         << shell::notFound << int(OpenFailure::noApplication) << "L0"
-        << editor + "この種類のファイルを開くアプリケーションがありません。";
+        << editor + "この種類のファイルを開くアプリケーションがありません。" << QString();
     QTest::newRow("not allowed") << 5 << int(OpenFailure::notAllowed) << "P0"
-                                 << editor + "開くことが許可されていません。";
+                                 << editor + "開くことが許可されていません。" << QString();
     QTest::newRow("could not start")
-        << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。";
+        << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。" << QString();
     const QString web = QStringLiteral("「ウェブ」を開けません。\n") + pathAddress + '\n';
     QTest::newRow("no application for an address")
         << shell::notFound << int(OpenFailure::noAddressApplication) << "L2"
-        << web + "この種類のアドレスを開くアプリケーションがありません。";
+        << web + "この種類のアドレスを開くアプリケーションがありません。" << QString();
     QTest::newRow("a file on another computer")
         << shell::notFound << int(OpenFailure::otherHost) << "L0"
-        << editor + "ほかのコンピュータにあるファイルは開けません。";
+        << editor + "ほかのコンピュータにあるファイルは開けません。" << QString();
     // Without a title the path names the entry.
     QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
                               << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
-                                 "ファイルが見つかりません。";
+                                 "ファイルが見つかりません。"
+                              << QString();
+    QTest::newRow("Windows program without Wine")
+        << shell::notFound << int(OpenFailure::windowsProgramWithoutWine) << "L0"
+        << editor + "Windows のプログラムです。Wine をインストールすると起動できます"
+                    "（Debian のパッケージ: wine）。"
+        << QString();
+    QTest::newRow("unmapped drive") << shell::notFound << int(OpenFailure::unmappedDrive) << "L0"
+                                    << editor + "ドライブ D: は Wine に割り当てられていません。"
+                                                "winecfg の「ドライブ」で割り当てられます。"
+                                    << "D:";
+    QTest::newRow("unmapped share")
+        << shell::notFound << int(OpenFailure::unmappedShare) << "L0"
+        << editor + "ネットワークの共有 \\\\srv\\docs は Wine に割り当てられていません。"
+        << "\\\\srv\\docs";
 }
 
 // The panel is gone by the time the box says why nothing started.
@@ -392,6 +407,8 @@ void TestLauncherPanel::failedOpeningSaysWhy() {
     ModalWatcher watcher;
     m_shell->executeResult = result;
     m_shell->executeFailure = OpenFailure(failure);
+    QFETCH(QString, missing);
+    m_shell->executeMissing = missing;
     Form5& panel = showPanel();
     release(row, Qt::LeftButton);
     QCOMPARE(m_shell->executed.size(), 1);

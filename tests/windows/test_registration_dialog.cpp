@@ -83,6 +83,7 @@ private slots:
     void unsavableTextSavesNothing_data();
     void unsavableTextSavesNothing();
     void browseRemembersTheLastChoice();
+    void browsedWindowsProgramKeepsItsWindowsSpelling();
     void saveKeepsTheRestOfTheFile_data();
     void saveKeepsTheRestOfTheFile();
     void titleFromAnInputMethod();
@@ -501,6 +502,30 @@ void TestRegistrationDialog::browseRemembersTheLastChoice() {
     QVERIFY(script.isEmpty());
     QCOMPARE(startedWith, (QStringList{QString(), QString(), chosen, chosen}));
     QCOMPARE(fileBytes(), fixture);
+}
+
+// The desktop says how an entry spells the chosen file; what it says is what is saved.
+void TestRegistrationDialog::browsedWindowsProgramKeepsItsWindowsSpelling() {
+    const QString chosen = m_dir->filePath(QStringLiteral("drive_c/表/run.exe"));
+    QVERIFY(QDir().mkpath(QFileInfo(chosen).absolutePath()));
+    QFile program(chosen);
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.close();
+    m_shell->entryPaths.insert(chosen, QStringLiteral("C:\\表\\run.exe"));
+    m_watcher->onDialog = [&](QDialog* d) {
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(chosen);
+            d->accept();
+        } else {
+            d->reject();
+        }
+    };
+    Form6& dialog = openFor(3);
+    QTest::mouseClick(dialog.Command1, Qt::LeftButton);
+    QCOMPARE(dialog.Text2->text(), QStringLiteral("C:\\表\\run.exe"));
+    m_watcher->onDialog = [](QDialog* d) { d->accept(); };
+    clickAt(&dialog, dialog.Command3);
+    QVERIFY(fileBytes().contains("EXE_N3=C:\\\x95\x5C\\run.exe\r\n"));
 }
 
 void TestRegistrationDialog::saveKeepsTheRestOfTheFile_data() {

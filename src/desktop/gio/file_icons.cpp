@@ -4,8 +4,10 @@
 
 #include "desktop/shell.h"
 #include "gio/shell_target.h"
+#include "wine/windows_side.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,19 +188,47 @@ QPixmap programIcon(const QString& path) {
                      QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 }
 
+QPixmap windowsProgramIcon(const QString& path);
+
 QPixmap lookUp(const ShellTarget& target) {
     switch (target.kind) {
     case ShellTarget::Kind::desktopEntry:
         return entryIcon(target.location);
     case ShellTarget::Kind::program:
+        if (wine::isWindowsProgramName(target.location))
+            return windowsProgramIcon(target.location);
         return programIcon(target.location);
     case ShellTarget::Kind::document:
+        if (wine::isWindowsProgramName(target.location))
+            return windowsProgramIcon(target.location);
         if (target.contentType.startsWith(QLatin1String("image/")))
             return pictureIcon(target.location);
         return {};
     default:
         return {};
     }
+}
+
+// A Windows program shows the first icon of its own resources, a shortcut its target's icon,
+// and either the generic program icon where there is none to show.
+QPixmap windowsProgramIcon(const QString& path) {
+    QString program = path;
+    if (path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
+        program = wine::shortcutTarget(path);
+        // A shortcut to a shortcut is not followed further.
+        if (!program.isEmpty() && !wine::isWindowsProgramName(program))
+            return lookUp(shell::findTarget(program, Shell::workingFolder()));
+    }
+    QByteArray icon = program.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
+                          ? QByteArray()
+                          : wine::programIcon(program);
+    QBuffer buffer(&icon);
+    QImageReader reader(&buffer, "ico");
+    const QPixmap drawn = icon.isEmpty() ? QPixmap() : onSquare(bestPicture(reader));
+    if (!drawn.isNull())
+        return drawn;
+    return themeIcon(QStringLiteral("application-x-executable"),
+                     QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 }
 
 // What a file's icon was drawn from: the same file, unchanged, gives the same icon.
@@ -263,7 +293,9 @@ QPixmap fileIcon16(const QString& path) {
     if (cached != fileIcons().constEnd() &&
         (!cached->onDisk || FileStamp::of(cached->location) == cached->stamp))
         return cached->icon;
-    const ShellTarget target = findTarget(path, Shell::workingFolder());
+    // A Windows path is looked at where the Wine prefix puts it; where it puts it nowhere,
+    // the entry names nothing to draw.
+    const ShellTarget target = findTarget(wine::linuxPath(path), Shell::workingFolder());
     CachedIcon entry;
     entry.location = target.location;
     entry.icon = lookUp(target);

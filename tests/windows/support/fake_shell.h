@@ -18,7 +18,7 @@ public:
     Opened open(const QString& file, const QString& folder) override {
         executed << file;
         folders << folder;
-        return {executeResult, executeFailure};
+        return {executeResult, executeFailure, executeMissing};
     }
     QPixmap fileIcon(const QString& path) override {
         iconRequests << path;
@@ -42,6 +42,9 @@ public:
         windowPositions.append({window, topmost, geometry});
     }
     void keepTopStrip(QWidget* bar) override { strips << bar; }
+    QString entryPathFor(const QString& chosen) override {
+        return entryPaths.value(chosen, chosen);
+    }
 
     // Where the pointer is at each of the next queries, unheard: moves made between them.
     QList<QPoint> cursorsAhead;
@@ -61,6 +64,9 @@ public:
 
     int executeResult = shell::succeeded;
     OpenFailure executeFailure = OpenFailure::none;
+    QString executeMissing;
+    // What an entry should hold for a file chosen in the file dialog, where not that file.
+    QHash<QString, QString> entryPaths;
     QStringList executed;
     QStringList folders;
     QStringList iconRequests;

@@ -7,13 +7,16 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
 // Why opening failed, in the terms the user is told: the file is not there; nothing on this
 // desktop opens its kind; nothing opens the address's kind; the user may not open it; it was
 // found but did not start; the desktop's library for opening files and addresses would not
-// load; it is a file on another computer.
+// load; it is a file on another computer; it is a Windows program and Wine, which starts those,
+// is not installed; its Windows drive letter or network share is not one the Wine prefix maps
+// (Opened::missing names which).
 enum class OpenFailure {
     none,
     notFound,
@@ -22,14 +25,22 @@ enum class OpenFailure {
     notAllowed,
     couldNotStart,
     noDesktopLibrary,
-    otherHost
+    otherHost,
+    windowsProgramWithoutWine,
+    unmappedDrive,
+    unmappedShare
 };
 
 // What opening came to: the number the callers of the original shell know (above 32 success,
 // 2 not found) and, on failure, why.
 struct Opened {
-    int code = 0;
-    OpenFailure failure = OpenFailure::none;
+    Opened(int code = 0, OpenFailure failure = OpenFailure::none, QString missing = {})
+        : code(code), failure(failure), missing(std::move(missing)) {}
+
+    int code;
+    OpenFailure failure;
+    // The drive ("D:") or share ("\\server\share") that is not mapped.
+    QString missing;
 
     bool succeeded() const { return code > 32; }
 };
@@ -54,6 +65,11 @@ public:
 
     // The icon the file carries or names, drawn at 16 x 16; a null pixmap when it has none.
     virtual QPixmap fileIcon(const QString& path) = 0;
+
+    // What an entry should hold for `chosen`, a file picked in the file dialog: the Windows
+    // spelling of a Windows program on a drive of the Wine prefix, so the list keeps working
+    // where it came from; the path itself for everything else.
+    virtual QString entryPathFor(const QString& chosen) { return chosen; }
 
     // The pointer's position in pixels from the primary screen's top-left corner.
     virtual QPoint cursorPos() = 0;

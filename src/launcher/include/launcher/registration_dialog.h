@@ -7,6 +7,7 @@
 
 class Commands;
 class EntryStore;
+class Shell;
 class QLineEdit;
 class QPushButton;
 
@@ -15,7 +16,7 @@ class QPushButton;
 class Form6 : public Form {
     Q_OBJECT
 public:
-    Form6(Commands& commands, EntryStore& entries, const int& SelIndex);
+    Form6(Commands& commands, Shell& shell, EntryStore& entries, const int& SelIndex);
     ~Form6() override;
 
     void Command1_Click();
@@ -51,6 +52,7 @@ private:
     void closeWithoutSaving();
 
     Commands& m_commands;
+    Shell& m_shell;
     EntryStore& m_entries;
     // The entry the launcher marked, 0..24.
     const int& SelIndex;

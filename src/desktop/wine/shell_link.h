@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What a Windows shortcut (.lnk) points at, read from the file's own fields: the target's
+// full path as the link recorded it (the local base path, or the network share, with the
+// common suffix after it) and its path relative to the shortcut. Either may be empty. Texts the
+// link holds in the 8-bit code page are read as CP932, the code page of the systems these
+// lists come from.
+struct ShellLink {
+    QString targetPath;   // "C:\Program Files\Foo\foo.exe"
+    QString relativePath; // "..\Foo\foo.exe"
+};
+
+namespace wine {
+
+// The shortcut in `bytes`; an empty ShellLink when they are no shortcut or are cut short.
+// Every offset is checked against the bytes, so a damaged file reads as an empty link.
+ShellLink readShellLink(const QByteArray& bytes);
+
+} // namespace wine

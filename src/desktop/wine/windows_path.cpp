@@ -1,0 +1,124 @@
+#include "wine/windows_path.h"
+
+namespace {
+
+bool isSeparator(QChar c) {
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+bool isDriveLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+QStringList split(QStringView rest) {
+    QStringList names;
+    QString name;
+    for (const QChar c : rest) {
+        if (isSeparator(c)) {
+            names << name;
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    names << name;
+    return names;
+}
+
+// Windows drops the dots and blanks a name ends with, so "readme.txt. " opens readme.txt.
+QString trimmedName(QString name) {
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back() == QLatin1Char(' ')))
+        name.chop(1);
+    return name;
+}
+
+QStringList normalised(const QStringList& names) {
+    QStringList kept;
+    for (const QString& name : names) {
+        if (name == QLatin1String("..")) {
+            // Above the root is the root.
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (const QString trimmed = trimmedName(name); !trimmed.isEmpty()) {
+            kept << trimmed;
+        }
+    }
+    return kept;
+}
+
+QStringList verbatim(const QStringList& names) {
+    QStringList kept;
+    for (const QString& name : names) {
+        if (!name.isEmpty())
+            kept << name;
+    }
+    return kept;
+}
+
+std::optional<WindowsPath> drivePath(QStringView text, bool literal) {
+    if (text.size() < 2 || !isDriveLetter(text[0]) || text[1] != QLatin1Char(':'))
+        return std::nullopt;
+    if (text.size() > 2 && !isSeparator(text[2]))
+        return std::nullopt; // "C:foo" leans on a current folder per drive, which we have not
+    WindowsPath path;
+    path.drive = text[0].toUpper();
+    const QStringList names = split(text.mid(2));
+    path.names = literal ? verbatim(names) : normalised(names);
+    return path;
+}
+
+std::optional<WindowsPath> sharePath(QStringView text, bool literal) {
+    QStringList names = split(text);
+    if (names.size() < 2 || names[0].isEmpty() || names[1].isEmpty())
+        return std::nullopt;
+    WindowsPath path;
+    path.root = WindowsPath::Root::share;
+    path.server = names.takeFirst();
+    path.share = names.takeFirst();
+    path.names = literal ? verbatim(names) : normalised(names);
+    return path;
+}
+
+} // namespace
+
+QString WindowsPath::rootText() const {
+    if (root == Root::drive)
+        return QString(drive) + QLatin1Char(':');
+    return QStringLiteral("\\\\") + server + QLatin1Char('\\') + share;
+}
+
+QString WindowsPath::text() const {
+    QString spelt = rootText();
+    for (const QString& name : names)
+        spelt += QLatin1Char('\\') + name;
+    return names.isEmpty() && root == Root::drive ? spelt + QLatin1Char('\\') : spelt;
+}
+
+namespace wine {
+
+std::optional<WindowsPath> readWindowsPath(const QString& text) {
+    const QStringView whole(text);
+    // A Linux path may well start with "//"; only a backslash opens a share.
+    if (!whole.startsWith(QLatin1String("\\\\")) || whole.size() < 3)
+        return drivePath(whole, false);
+    if (whole.startsWith(QLatin1String("\\\\?\\"))) {
+        const QStringView rest = whole.mid(4);
+        if (rest.startsWith(QLatin1String("UNC\\"), Qt::CaseInsensitive))
+            return sharePath(rest.mid(4), true);
+        return drivePath(rest, true);
+    }
+    if (isSeparator(whole[2]))
+        return std::nullopt;
+    return sharePath(whole.mid(2), false);
+}
+
+bool isWindowsProgramName(const QString& path) {
+    for (const char* extension : {".exe", ".com", ".bat", ".lnk", ".msi"}) {
+        if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return path.size() > 4 && !isSeparator(path[path.size() - 5]);
+    }
+    return false;
+}
+
+} // namespace wine

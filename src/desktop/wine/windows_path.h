@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A path as a Windows program or a list written on Windows spells it: from a drive letter
+// ("C:\Program Files\foo.exe") or from a network share ("\\server\share\foo.txt"). Letters
+// are compared without case, "\" and "/" both separate, and each name is taken as Windows
+// takes it: "." and ".." step in place and up, trailing dots and blanks are dropped, empty
+// names between doubled separators vanish. The "\\?\" prefix takes the rest verbatim.
+struct WindowsPath {
+    enum class Root { drive, share };
+
+    Root root = Root::drive;
+    // The drive letter, upper case, for a drive path.
+    QChar drive;
+    // The server and share, as spelt, for a share path.
+    QString server;
+    QString share;
+    // The names below the root, in order; none for the root itself.
+    QStringList names;
+
+    // "C:" or "\\server\share": what must be mapped for the path to be found.
+    QString rootText() const;
+    // The path in its usual Windows spelling: root, then the names, each after a "\".
+    QString text() const;
+
+    bool operator==(const WindowsPath&) const = default;
+};
+
+namespace wine {
+
+// The Windows path `text` spells, or nothing when it spells none (a Linux path, an address, a
+// bare name, a share without its share name). A drive letter alone ("C:") is the drive's root.
+std::optional<WindowsPath> readWindowsPath(const QString& text);
+
+// Whether a file of that name is one Windows starts as a program: .exe, .com, .bat, .lnk (a
+// shortcut) or .msi (an installer), in any case. Works on Linux and Windows spellings alike.
+bool isWindowsProgramName(const QString& path);
+
+} // namespace wine

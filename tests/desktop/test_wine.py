@@ -1,0 +1,247 @@
+"""Lists brought from Windows: entries with drive-letter paths start their programs through
+Wine, open their documents with the Linux handler, show the programs' own icons, and say
+plainly why where Wine or a drive is missing.  Wine's own prefix lives in the test's folder."""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+import test_launcher
+from desktop import DesktopTestCase, Tenmado, assert_never, log, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RED = (255, 0, 0)
+
+RECORDER = """#!%s
+import json, os, sys
+with open(%r, "a") as f:
+    f.write(json.dumps({"argv": sys.argv, "cwd": os.getcwd()}) + "\\n")
+"""
+
+
+def icon_file(rgb):
+    """An icon file with one colour at 16 and 32 pixels, 32 bits a pixel."""
+    pictures = []
+    for side in (16, 32):
+        header = struct.pack("<IiiHHIIiiII", 40, side, side * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        pixels = bytes((rgb[2], rgb[1], rgb[0], 255)) * side * side
+        mask = b"\0" * (((side + 31) // 32) * 4 * side)
+        pictures.append((side, header + pixels + mask))
+    out = struct.pack("<HHH", 0, 1, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    for side, data in pictures:
+        out += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in pictures)
+
+
+def shortcut_to(target):
+    """A Windows shortcut whose link information names `target` (CP932) as its local path."""
+    clsid = bytes.fromhex("0114020000000000c000000000000046")
+    header = struct.pack("<I", 0x4C) + clsid + struct.pack("<I", 0x2)
+    header += b"\0" * (0x4C - len(header))
+    base = target.encode("cp932") + b"\0"
+    volume = struct.pack("<IIII", 0x11, 3, 0, 0x10) + b"\0"
+    body = volume + base + b"\0"
+    local = 0x1C + len(volume)
+    suffix = local + len(base)
+    info = struct.pack("<IIIIIII", 0x1C + len(body), 0x1C, 1, 0x1C, local, 0, suffix) + body
+    return header + info
+
+
+def which(name, path=None):
+    return shutil.which(name, path=path)
+
+
+class WineEntries(DesktopTestCase):
+    artifacts = "wine"
+
+    def setUp(self):
+        super().setUp()
+        self.root = os.path.join(self.desktop.root, self._testMethodName)
+        os.makedirs(self.root)
+        self.record = os.path.join(self.root, "record.jsonl")
+
+    # -- helpers ---------------------------------------------------------------------------
+
+    def drive_prefix(self, drives):
+        """A prefix holding only its drives' links, as Wine writes them: {"c": folder}."""
+        prefix = os.path.join(self.root, "prefix")
+        os.makedirs(os.path.join(prefix, "dosdevices"))
+        for letter, folder in drives.items():
+            os.makedirs(folder, exist_ok=True)
+            os.symlink(folder, os.path.join(prefix, "dosdevices", letter + ":"))
+        return prefix
+
+    def wine_prefix(self):
+        """A prefix Wine made itself, in the test's folder; skips where Wine cannot make one."""
+        if not which("wine") or not which("wineboot") or not which("wineserver"):
+            self.skipTest("Wine is not installed (Debian: wine)")
+        prefix = os.path.join(self.root, "wine")
+        env = dict(self.desktop.env, WINEPREFIX=prefix, WINEDEBUG="-all")
+        env.pop("DISPLAY", None)
+        self.addCleanup(self.end_wine, env)
+        try:
+            boot = subprocess.run(["wineboot", "-i"], env=env, cwd=self.root,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=240)
+        except subprocess.TimeoutExpired:
+            self.skipTest("wineboot took over 240 s to make a prefix")
+        if not os.path.isdir(os.path.join(prefix, "dosdevices", "c:")):
+            self.skipTest("Wine made no prefix here: %s" % boot.stderr.decode(errors="replace")[-300:])
+        return prefix
+
+    @staticmethod
+    def end_wine(env):
+        # The prefix's own server only: it outlives its last program by a few seconds.
+        for args in (["wineserver", "-k"], ["wineserver", "-w"]):
+            subprocess.run(args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=60)
+
+    def build_marker(self, folder):
+        """marker.exe with a red icon in its resources, built from windows/marker.c."""
+        gcc, windres = "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-windres"
+        if not which(gcc) or not which(windres):
+            self.skipTest("no Windows compiler (Debian: gcc-mingw-w64-x86-64)")
+        work = os.path.join(self.root, "build")
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, "red.ico"), "wb") as f:
+            f.write(icon_file(RED))
+        with open(os.path.join(work, "marker.rc"), "w") as f:
+            f.write('1 ICON "red.ico"\n')
+        subprocess.run([windres, "marker.rc", "-O", "coff", "-o", "marker.res"], cwd=work,
+                       check=True, timeout=60)
+        exe = os.path.join(folder, "MARKER.EXE")
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run([gcc, "-O2", "-o", exe, os.path.join(HERE, "windows", "marker.c"),
+                        os.path.join(work, "marker.res")], check=True, timeout=120)
+        return exe
+
+    def start_with(self, entries, prefix, path=None, default_for=None):
+        """The program with `entries`, Wine's prefix `prefix` and, where given, its own PATH
+        and default applications ({"text/plain": "x.desktop"})."""
+        self.program = Tenmado(self.desktop)
+        if default_for:
+            with open(os.path.join(self.program.config_home, "mimeapps.list"), "w") as f:
+                f.write("[Default Applications]\n" +
+                        "".join("%s=%s\n" % kind for kind in default_for.items()))
+        self.addCleanup(self.program.stop)
+        self.program.env["WINEPREFIX"] = prefix
+        if path is not None:
+            self.program.env["PATH"] = path
+        test_launcher.Launcher.write_entries(self, entries)
+        with open(self.program.ini_path(), "rb") as f:
+            self.list_bytes = f.read()
+        self.program.start().wait_for_bar()
+        return test_launcher.Launcher.open_launcher(self)
+
+    def panel(self):
+        return test_launcher.Launcher.panel(self)
+
+    def click_row(self, panel, row):
+        self.desktop.mousemove(*test_launcher.Launcher.title_point(panel, row))
+        self.desktop.click(1)
+        wait_until(lambda: not self.panel(), timeout=5, message="the panel to hide")
+
+    def stop_box(self):
+        return test_launcher.Launcher.stop_box(self)
+
+    def assert_list_untouched(self):
+        with open(self.program.ini_path(), "rb") as f:
+            self.assertEqual(f.read(), self.list_bytes)
+
+    def red_in_row(self, shot, panel, row):
+        box = test_launcher.Launcher.icon_box(panel, row)
+        return shot.count(box, lambda rgb: rgb[0] > 200 and rgb[1] < 60 and rgb[2] < 60)
+
+    # -- tests -----------------------------------------------------------------------------
+
+    def test_windows_program_shows_its_icon_and_starts_from_a_drive_letter_entry(self):
+        prefix = self.wine_prefix()
+        self.build_marker(os.path.join(prefix, "drive_c", "Tools"))
+        links = os.path.join(prefix, "drive_c", "Links")
+        os.makedirs(links)
+        with open(os.path.join(links, "Marker.lnk"), "wb") as f:
+            f.write(shortcut_to("C:\\Tools\\MARKER.EXE"))
+        marker = os.path.join(prefix, "drive_c", "Tools", "marker.txt")
+        panel = self.start_with([(0, "マーカー", "c:\\TOOLS\\marker.exe"),
+                                 (1, "ショートカット", "C:/links/marker.lnk")], prefix)
+
+        # The program's own red icon, on its row and on its shortcut's.
+        shot = wait_until(
+            lambda: (lambda s: s if all(self.red_in_row(s, panel, r) > 150 for r in (0, 1))
+                     else None)(self.desktop.screenshot()),
+            timeout=10, message="the program's own icon on rows 0 and 1")
+        shot.crop((0, 0, panel.x + panel.width + 10, panel.y + panel.height + 10)).save_as(
+            self.artifacts, "own-icons")
+
+        self.click_row(panel, 0)
+        wait_until(lambda: os.path.exists(marker), timeout=90, message="marker.exe to run")
+        with open(marker) as f:
+            folder = f.read().strip()
+        log("  marker.exe ran in %s" % folder)
+        self.assertEqual(folder.upper(), "C:\\")
+        self.assertIsNone(self.stop_box())
+
+        os.remove(marker)
+        panel = test_launcher.Launcher.open_launcher(self)
+        self.click_row(panel, 1)
+        wait_until(lambda: os.path.exists(marker), timeout=90, message="the shortcut to run")
+        self.assert_list_untouched()
+
+    def test_document_on_a_mapped_drive_opens_in_its_linux_handler(self):
+        drive = os.path.join(self.root, "drive d")
+        prefix = self.drive_prefix({"d": drive})
+        os.makedirs(os.path.join(drive, "文書"))
+        document = os.path.join(drive, "文書", "予定.txt")
+        with open(document, "w") as f:
+            f.write("plain words\n")
+        handler = os.path.join(self.root, "handler.py")
+        with open(handler, "w") as f:
+            f.write(RECORDER % (sys.executable, self.record))
+        os.chmod(handler, 0o755)
+        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
+                             "tenmado-wine-test.desktop")
+        os.makedirs(os.path.dirname(entry), exist_ok=True)
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Test viewer\nExec=%s %%f\n"
+                    "MimeType=text/plain;\n" % handler)
+        self.addCleanup(os.remove, entry)
+        # Spelt as a list from Windows may spell it: another case, a trailing dot, CP932.
+        panel = self.start_with([(0, "予定", "D:\\文書\\予定.TXT.")], prefix,
+                                default_for={"text/plain": os.path.basename(entry)})
+        self.click_row(panel, 0)
+        wait_until(lambda: os.path.exists(self.record), timeout=10, message="the handler's record")
+        with open(self.record) as f:
+            run = json.loads(f.readline())
+        self.assertEqual(run["argv"][1:], [os.path.realpath(document)])
+        self.assertIsNone(self.stop_box())
+        self.assert_list_untouched()
+
+    def test_stop_boxes_without_wine_and_for_an_unmapped_letter(self):
+        prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c")})
+        program = os.path.join(self.root, "drive c", "Tools", "marker.exe")
+        os.makedirs(os.path.dirname(program))
+        with open(program, "wb") as f:
+            f.write(b"MZ")
+        os.chmod(program, 0o755)
+        no_wine = os.path.join(self.root, "bin without wine")
+        os.makedirs(no_wine)
+        self.assertIsNone(which("wine", path=no_wine))
+        panel = self.start_with([(0, "プログラム", "C:\\Tools\\marker.exe"),
+                                 (1, "メモ", "Q:\\memo.txt")], prefix, path=no_wine)
+        for row, name in ((0, "without-wine"), (1, "unmapped-letter")):
+            with self.subTest(box=name):
+                panel = self.panel() or test_launcher.Launcher.open_launcher(self)
+                self.click_row(panel, row)
+                box = wait_until(self.stop_box, timeout=5, message="the stop box")
+                self.screenshot("stop-box-" + name)
+                log("  %s: box %dx%d" % (name, box.width, box.height))
+                self.desktop.key("Return")
+                wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
+        assert_never(lambda: os.path.exists(os.path.join(self.root, "drive c", "Tools",
+                                                         "marker.txt")), 1, "something ran")
+        self.assertTrue(self.program.is_alive())
+        self.assert_list_untouched()
