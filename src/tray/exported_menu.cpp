@@ -176,14 +176,14 @@ public slots:
 
     void Event(int id, const QString& eventId, const QDBusVariant&, uint,
                const QDBusMessage& call) {
-        if (!m_menu->event(id, eventId))
+        if (!m_menu->itemEvent(id, eventId))
             known(id, call);
     }
 
     QList<int> EventGroup(const QList<MenuEvent>& events, const QDBusMessage& call) {
         QList<int> missing;
         for (const MenuEvent& event : events) {
-            if (!m_menu->event(event.id, event.eventId))
+            if (!m_menu->itemEvent(event.id, event.eventId))
                 missing << event.id;
         }
         if (!events.isEmpty() && missing.size() == events.size())
@@ -340,7 +340,7 @@ QList<int> ExportedMenu::children(int id) {
     return ids;
 }
 
-bool ExportedMenu::event(int id, const QString& eventId) {
+bool ExportedMenu::itemEvent(int id, const QString& eventId) {
     QAction* item = action(id);
     if (!item)
         return false;

@@ -45,7 +45,7 @@ public:
     QVariantMap properties(int id, const QStringList& names = {}) const;
     QList<int> children(int id);
     // A host's event on an item: "clicked" chooses it. Returns whether the item is there.
-    bool event(int id, const QString& eventId);
+    bool itemEvent(int id, const QString& eventId);
     QAction* action(int id) const;
 
     // The text of a caption as a host shows it: Qt's '&' mnemonic becomes '_', a plain '_'
