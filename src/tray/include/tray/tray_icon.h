@@ -11,13 +11,9 @@ class StatusNotifierItem;
 
 // The window mouse messages a notification-area icon reports to its owner.
 namespace traymsg {
-inline constexpr int mouseMove = 512;
 inline constexpr int leftButtonDown = 513;
-inline constexpr int leftButtonUp = 514;
 inline constexpr int leftButtonDoubleClick = 515;
 inline constexpr int rightButtonDown = 516;
-inline constexpr int rightButtonUp = 517;
-inline constexpr int rightButtonDoubleClick = 518;
 } // namespace traymsg
 
 // A request about a notification-area icon: the window that owns it and its id name the icon;
