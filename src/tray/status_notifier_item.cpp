@@ -1,7 +1,6 @@
 #include "status_notifier_item.h"
 
 #include "exported_menu.h"
-#include "tray/tray_icon.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -145,8 +144,12 @@ public:
     }
 
 public slots:
-    void Activate(int, int) { emit m_item->pressed(traymsg::leftButtonDown); }
-    void ContextMenu(int, int) { emit m_item->pressed(traymsg::rightButtonDown); }
+    void Activate(int x, int y) {
+        emit m_item->pressed({TrayPress::Button::Left, TrayPress::Kind::Press, {x, y}});
+    }
+    void ContextMenu(int x, int y) {
+        emit m_item->pressed({TrayPress::Button::Right, TrayPress::Kind::Press, {x, y}});
+    }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
 

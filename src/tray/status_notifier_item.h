@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tray/tray_press.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -12,7 +14,7 @@ class QTimer;
 
 // The icon as a StatusNotifierItem on the session bus, for the panels that show only items of
 // that kind. It offers itself to the bus's watcher whenever one appears, also one started
-// after the program, and reports a host's presses as the window mouse messages of a press.
+// after the program, and reports a host's presses.
 // Its menu goes on the bus beside it, for the hosts that draw the menu of a right press
 // themselves and never ask the item. When the session bus goes away, the item waits for one
 // at the same address, asking less and less often, and offers itself there again.
@@ -40,8 +42,8 @@ public:
 
 signals:
     void hostPresentChanged(bool present);
-    // traymsg::leftButtonDown or traymsg::rightButtonDown.
-    void pressed(int message);
+    // A left press for Activate, a right one for ContextMenu, where the host says.
+    void pressed(const TrayPress& press);
     // For the adaptor: the bus's signals of the same names.
     void NewIcon();
     void NewToolTip();
