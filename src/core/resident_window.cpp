@@ -1,20 +1,12 @@
 #include "core/resident_window.h"
 
 #include "commands/commands.h"
+#include "core/tray_message.h"
 #include "forms/screen.h"
 #include "tray/tray_icon.h"
 
 #include <QCursor>
 #include <QMenu>
-
-#include <cmath>
-
-int trayMessageNumber(double x, double twipsPerPixelX) {
-    const long perPixel = std::lround(twipsPerPixelX);
-    if (perPixel == 0)
-        return 0;
-    return int(std::lround(x) / perPixel);
-}
 
 Form7::Form7(Commands& commands, WId& TrayHwnd)
     : m_commands(commands), TrayHwnd(TrayHwnd), m_tray(new TrayIcon(this)) {
@@ -27,8 +19,9 @@ Form7::Form7(Commands& commands, WId& TrayHwnd)
     setWindowIcon(face);
     buildMenu();
     m_tray->setContextMenu(m_menu);
-    connect(m_tray, &TrayIcon::mouseMessage, this,
-            [this](int message) { Form_MouseMove(0, 0, message * screen::twipsPerPixelX(), 0); });
+    connect(m_tray, &TrayIcon::pressed, this, [this](const TrayPress& press) {
+        Form_MouseMove(0, 0, trayMouseMessage(press) * screen::twipsPerPixelX(), 0);
+    });
 }
 
 Form7::~Form7() = default;

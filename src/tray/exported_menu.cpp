@@ -1,251 +1,14 @@
 #include "exported_menu.h"
 
+#include "menu_adaptor.h"
+
 #include <QAction>
 #include <QActionEvent>
-#include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusVariant>
 #include <QMenu>
 
-namespace {
-
-// An item with its properties and, as deep as asked, the items under it.
-struct MenuLayout {
-    int id = 0;
-    QVariantMap properties;
-    QList<MenuLayout> children;
-};
-
-struct MenuItemProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-
-struct MenuItemPropertyNames {
-    int id = 0;
-    QStringList names;
-};
-
-struct MenuEvent {
-    int id = 0;
-    QString eventId;
-    QDBusVariant data;
-    uint timestamp = 0;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(MenuLayout)
-Q_DECLARE_METATYPE(MenuItemProperties)
-Q_DECLARE_METATYPE(MenuItemPropertyNames)
-Q_DECLARE_METATYPE(MenuEvent)
-
-namespace {
-
-// The children travel as variants, each holding an item of the same shape.
-QDBusArgument& operator<<(QDBusArgument& out, const MenuLayout& layout) {
-    out.beginStructure();
-    out << layout.id << layout.properties;
-    out.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const MenuLayout& child : layout.children)
-        out << QDBusVariant(QVariant::fromValue(child));
-    out.endArray();
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, MenuLayout& layout) {
-    in.beginStructure();
-    in >> layout.id >> layout.properties;
-    in.beginArray();
-    layout.children.clear();
-    while (!in.atEnd()) {
-        QDBusVariant child;
-        in >> child;
-        layout.children << qdbus_cast<MenuLayout>(child.variant());
-    }
-    in.endArray();
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const MenuItemProperties& item) {
-    out.beginStructure();
-    out << item.id << item.properties;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, MenuItemProperties& item) {
-    in.beginStructure();
-    in >> item.id >> item.properties;
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const MenuItemPropertyNames& item) {
-    out.beginStructure();
-    out << item.id << item.names;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, MenuItemPropertyNames& item) {
-    in.beginStructure();
-    in >> item.id >> item.names;
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const MenuEvent& event) {
-    out.beginStructure();
-    out << event.id << event.eventId << event.data << event.timestamp;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, MenuEvent& event) {
-    in.beginStructure();
-    in >> event.id >> event.eventId >> event.data >> event.timestamp;
-    in.endStructure();
-    return in;
-}
-
-// The bus finds a method's argument types by the names moc wrote down, and a type of this
-// file's own namespace is known by another name unless it is told the one written here.
-template <typename T> void registerType(const char* name) {
-    qRegisterMetaType<T>(name);
-    qDBusRegisterMetaType<T>();
-}
-
-// The menu's face on the bus: it packs what ExportedMenu answers and refuses unknown ids.
-class MenuAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
-    Q_PROPERTY(uint Version READ version)
-    Q_PROPERTY(QString TextDirection READ textDirection)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
-
-public:
-    explicit MenuAdaptor(ExportedMenu* menu) : QDBusAbstractAdaptor(menu), m_menu(menu) {
-        connect(menu, &ExportedMenu::layoutUpdated, this, &MenuAdaptor::LayoutUpdated);
-        connect(menu, &ExportedMenu::itemChanged, this, [this](int id) {
-            emit ItemsPropertiesUpdated({{id, m_menu->properties(id)}}, {});
-        });
-    }
-
-    uint version() const { return 3; }
-    QString textDirection() const { return QStringLiteral("ltr"); }
-    QString status() const { return QStringLiteral("normal"); }
-    QStringList iconThemePath() const { return {}; }
-
-public slots:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   const QDBusMessage& call, MenuLayout& layout) {
-        if (!known(parentId, call))
-            return 0;
-        layout = layoutOf(parentId, recursionDepth, propertyNames);
-        return m_menu->revision();
-    }
-
-    QList<MenuItemProperties> GetGroupProperties(const QList<int>& ids,
-                                                 const QStringList& propertyNames) {
-        QList<MenuItemProperties> found;
-        for (int id : ids) {
-            // A host asks for items it saw before a change; those it no longer gets.
-            if (m_menu->contains(id))
-                found << MenuItemProperties{id, m_menu->properties(id, propertyNames)};
-        }
-        return found;
-    }
-
-    QDBusVariant GetProperty(int id, const QString& name, const QDBusMessage& call) {
-        if (!known(id, call))
-            return {};
-        const QVariantMap found = m_menu->properties(id, {name});
-        if (!found.contains(name)) {
-            refuse(call, QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
-            return {};
-        }
-        return QDBusVariant(found.value(name));
-    }
-
-    void Event(int id, const QString& eventId, const QDBusVariant&, uint,
-               const QDBusMessage& call) {
-        if (!m_menu->event(id, eventId))
-            known(id, call);
-    }
-
-    QList<int> EventGroup(const QList<MenuEvent>& events, const QDBusMessage& call) {
-        QList<int> missing;
-        for (const MenuEvent& event : events) {
-            if (!m_menu->event(event.id, event.eventId))
-                missing << event.id;
-        }
-        if (!events.isEmpty() && missing.size() == events.size())
-            refuse(call, QStringLiteral("None of the menu items is there"));
-        return missing;
-    }
-
-    // The items never change on their own while a host shows them: nothing to fetch again.
-    bool AboutToShow(int id, const QDBusMessage& call) {
-        known(id, call);
-        return false;
-    }
-
-    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-        for (int id : ids) {
-            if (!m_menu->contains(id))
-                idErrors << id;
-        }
-        return {};
-    }
-
-signals:
-    void ItemsPropertiesUpdated(const QList<MenuItemProperties>& updatedProps,
-                                const QList<MenuItemPropertyNames>& removedProps);
-    void LayoutUpdated(uint revision, int parent);
-    void ItemActivationRequested(int id, uint timestamp);
-
-private:
-    bool known(int id, const QDBusMessage& call) {
-        if (m_menu->contains(id))
-            return true;
-        refuse(call, QStringLiteral("No menu item %1").arg(id));
-        return false;
-    }
-
-    void refuse(const QDBusMessage& call, const QString& why) {
-        call.setDelayedReply(true);
-        m_menu->connection().send(call.createErrorReply(QDBusError::InvalidArgs, why));
-    }
-
-    MenuLayout layoutOf(int id, int depth, const QStringList& names) {
-        MenuLayout layout{id, m_menu->properties(id, names), {}};
-        if (depth == 0)
-            return layout;
-        for (int child : m_menu->children(id))
-            layout.children << layoutOf(child, depth < 0 ? depth : depth - 1, names);
-        return layout;
-    }
-
-    ExportedMenu* m_menu;
-};
-
-} // namespace
-
 ExportedMenu::ExportedMenu(QObject* parent) : QObject(parent) {
-    registerType<MenuLayout>("MenuLayout");
-    registerType<MenuItemProperties>("MenuItemProperties");
-    registerType<QList<MenuItemProperties>>("QList<MenuItemProperties>");
-    registerType<MenuItemPropertyNames>("MenuItemPropertyNames");
-    registerType<QList<MenuItemPropertyNames>>("QList<MenuItemPropertyNames>");
-    registerType<MenuEvent>("MenuEvent");
-    registerType<QList<MenuEvent>>("QList<MenuEvent>");
+    registerTrayDBusTypes();
     new MenuAdaptor(this);
 }
 
@@ -277,12 +40,8 @@ bool ExportedMenu::publish(const QDBusConnection& bus) {
 void ExportedMenu::withdraw() {
     if (!m_published)
         return;
-    connection().unregisterObject(path());
+    QDBusConnection(m_busName).unregisterObject(path());
     m_published = false;
-}
-
-QDBusConnection ExportedMenu::connection() const {
-    return QDBusConnection(m_busName);
 }
 
 bool ExportedMenu::contains(int id) const {
@@ -340,7 +99,7 @@ QList<int> ExportedMenu::children(int id) {
     return ids;
 }
 
-bool ExportedMenu::event(int id, const QString& eventId) {
+bool ExportedMenu::itemEvent(int id, const QString& eventId) {
     QAction* item = action(id);
     if (!item)
         return false;
@@ -416,7 +175,88 @@ void ExportedMenu::forget() {
 
 void ExportedMenu::changeLayout(int parent) {
     ++m_revision;
-    emit layoutUpdated(m_revision, parent);
+    emit LayoutUpdated(m_revision, parent);
+}
+
+uint ExportedMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                             MenuLayout& layout) {
+    if (!known(parentId))
+        return 0;
+    layout = layoutOf(parentId, recursionDepth, propertyNames);
+    return m_revision;
+}
+
+MenuItemPropertiesList ExportedMenu::GetGroupProperties(const QList<int>& ids,
+                                                        const QStringList& propertyNames) {
+    MenuItemPropertiesList found;
+    for (int id : ids) {
+        // A host asks for items it saw before a change; those it no longer gets.
+        if (contains(id))
+            found << MenuItemProperties{id, properties(id, propertyNames)};
+    }
+    return found;
+}
+
+QDBusVariant ExportedMenu::GetProperty(int id, const QString& name) {
+    if (!known(id))
+        return {};
+    const QVariantMap found = properties(id, {name});
+    if (!found.contains(name)) {
+        refuse(QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
+        return {};
+    }
+    return QDBusVariant(found.value(name));
+}
+
+void ExportedMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+    if (!itemEvent(id, eventId))
+        known(id);
+}
+
+QList<int> ExportedMenu::EventGroup(const MenuEventList& events) {
+    QList<int> missing;
+    for (const MenuEvent& event : events) {
+        if (!itemEvent(event.id, event.eventId))
+            missing << event.id;
+    }
+    if (!events.isEmpty() && missing.size() == events.size())
+        refuse(QStringLiteral("None of the menu items is there"));
+    return missing;
+}
+
+// The items never change on their own while a host shows them: nothing to fetch again.
+bool ExportedMenu::AboutToShow(int id) {
+    known(id);
+    return false;
+}
+
+QList<int> ExportedMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    for (int id : ids) {
+        if (!contains(id))
+            idErrors << id;
+    }
+    return {};
+}
+
+MenuLayout ExportedMenu::layoutOf(int id, int depth, const QStringList& names) {
+    MenuLayout layout{id, properties(id, names), {}};
+    if (depth == 0)
+        return layout;
+    for (int child : children(id))
+        layout.children << layoutOf(child, depth < 0 ? depth : depth - 1, names);
+    return layout;
+}
+
+bool ExportedMenu::known(int id) {
+    if (contains(id))
+        return true;
+    refuse(QStringLiteral("No menu item %1").arg(id));
+    return false;
+}
+
+void ExportedMenu::refuse(const QString& why) {
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, why);
 }
 
 bool ExportedMenu::eventFilter(QObject* watched, QEvent* event) {
@@ -435,6 +275,7 @@ bool ExportedMenu::eventFilter(QObject* watched, QEvent* event) {
     if (id == m_ids.constEnd())
         return false;
     emit itemChanged(*id);
+    emit ItemsPropertiesUpdated({{*id, properties(*id)}}, {});
     // Some hosts leave hidden items out of the tree they build, so showing or hiding one is a
     // change of the tree too.
     if (item->isVisible() == m_hidden.contains(item)) {
@@ -446,5 +287,3 @@ bool ExportedMenu::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
 }
-
-#include "exported_menu.moc"

@@ -1,16 +1,12 @@
 #include "status_notifier_item.h"
 
 #include "exported_menu.h"
-#include "tray/tray_icon.h"
+#include "item_adaptor.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
-#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,147 +23,12 @@ const QString itemPath = QStringLiteral("/StatusNotifierItem");
 constexpr int firstRetryMs = 1000;
 constexpr int lastRetryMs = 60000;
 
-// One picture of the icon: its size and its pixels as ARGB, most significant byte first.
-struct ItemPixmap {
-    int width = 0;
-    int height = 0;
-    QByteArray argb;
-};
-using ItemPixmaps = QList<ItemPixmap>;
-
-struct ItemToolTip {
-    QString iconName;
-    ItemPixmaps pixmaps;
-    QString title;
-    QString text;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(ItemPixmap)
-Q_DECLARE_METATYPE(ItemToolTip)
-
-namespace {
-
-QDBusArgument& operator<<(QDBusArgument& out, const ItemPixmap& pixmap) {
-    out.beginStructure();
-    out << pixmap.width << pixmap.height << pixmap.argb;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, ItemPixmap& pixmap) {
-    in.beginStructure();
-    in >> pixmap.width >> pixmap.height >> pixmap.argb;
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const ItemToolTip& tip) {
-    out.beginStructure();
-    out << tip.iconName << tip.pixmaps << tip.title << tip.text;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, ItemToolTip& tip) {
-    in.beginStructure();
-    in >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
-    in.endStructure();
-    return in;
-}
-
-ItemPixmaps pixmapsOf(const QIcon& icon) {
-    ItemPixmaps result;
-    for (int size : {16, 22, 32, 48}) {
-        const QImage image =
-            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull())
-            continue;
-        ItemPixmap pixmap{image.width(), image.height(), {}};
-        pixmap.argb.reserve(image.width() * image.height() * 4);
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = line[x];
-                pixmap.argb.append(char(qAlpha(p)));
-                pixmap.argb.append(char(qRed(p)));
-                pixmap.argb.append(char(qGreen(p)));
-                pixmap.argb.append(char(qBlue(p)));
-            }
-        }
-        result << pixmap;
-    }
-    return result;
-}
-
-// The item's face on the bus. A host that asks the item for the menu (Activate, ContextMenu)
-// gets the program's own menu at the pointer, as every press opens it; a host that draws the
-// item's menu itself draws the same menu from the bus.
-class ItemAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ category)
-    Q_PROPERTY(QString Id READ id)
-    Q_PROPERTY(QString Title READ title)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconName READ iconName)
-    Q_PROPERTY(ItemPixmaps IconPixmap READ iconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ iconName)
-    Q_PROPERTY(ItemPixmaps OverlayIconPixmap READ nothing)
-    Q_PROPERTY(QString AttentionIconName READ iconName)
-    Q_PROPERTY(ItemPixmaps AttentionIconPixmap READ nothing)
-    Q_PROPERTY(QString AttentionMovieName READ iconName)
-    Q_PROPERTY(ItemToolTip ToolTip READ toolTip)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QDBusObjectPath Menu READ menu)
-
-public:
-    explicit ItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), m_item(item) {
-        setAutoRelaySignals(true);
-    }
-
-    QString category() const { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return QStringLiteral("tenmado"); }
-    // Hosts that show no tool tip show the title instead; both say the same.
-    QString title() const { return m_item->toolTip(); }
-    QString status() const { return QStringLiteral("Active"); }
-    int windowId() const { return 0; }
-    QString iconName() const { return {}; }
-    ItemPixmaps iconPixmap() const { return pixmapsOf(m_item->icon()); }
-    ItemPixmaps nothing() const { return {}; }
-    ItemToolTip toolTip() const { return {{}, {}, m_item->toolTip(), {}}; }
-    bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const {
-        const QString path = m_item->menuPath();
-        return QDBusObjectPath(path.isEmpty() ? QStringLiteral("/") : path);
-    }
-
-public slots:
-    void Activate(int, int) { emit m_item->pressed(traymsg::leftButtonDown); }
-    void ContextMenu(int, int) { emit m_item->pressed(traymsg::rightButtonDown); }
-    void SecondaryActivate(int, int) {}
-    void Scroll(int, const QString&) {}
-
-signals:
-    void NewIcon();
-    void NewToolTip();
-    void NewTitle();
-    void NewStatus(const QString& status);
-
-private:
-    StatusNotifierItem* m_item;
-};
-
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(QObject* parent)
     : QObject(parent), m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())),
       m_menu(new ExportedMenu(this)) {
-    qDBusRegisterMetaType<ItemPixmap>();
-    qDBusRegisterMetaType<ItemPixmaps>();
-    qDBusRegisterMetaType<ItemToolTip>();
+    registerTrayDBusTypes();
     new ItemAdaptor(this);
     m_reconnect = new QTimer(this);
     m_reconnect->setSingleShot(true);
@@ -199,6 +60,19 @@ void StatusNotifierItem::setMenu(QMenu* menu) {
 
 QString StatusNotifierItem::menuPath() const {
     return m_menu->hasMenu() ? ExportedMenu::path() : QString();
+}
+
+QDBusObjectPath StatusNotifierItem::menuObjectPath() const {
+    const QString path = menuPath();
+    return QDBusObjectPath(path.isEmpty() ? QStringLiteral("/") : path);
+}
+
+void StatusNotifierItem::Activate(int x, int y) {
+    emit pressed({TrayPress::Button::Left, TrayPress::Kind::Press, {x, y}});
+}
+
+void StatusNotifierItem::ContextMenu(int x, int y) {
+    emit pressed({TrayPress::Button::Right, TrayPress::Kind::Press, {x, y}});
 }
 
 void StatusNotifierItem::setShown(bool shown) {
@@ -298,5 +172,3 @@ void StatusNotifierItem::withdraw() {
     m_menu->withdraw();
     m_exported = false;
 }
-
-#include "status_notifier_item.moc"

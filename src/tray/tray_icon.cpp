@@ -11,9 +11,9 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_item(new StatusNotifier
 
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::reportPress(int message) {
+void TrayIcon::reportPress(const TrayPress& press) {
     if (m_reportsMouse)
-        emit mouseMessage(message);
+        emit pressed(press);
 }
 
 void TrayIcon::place() {
@@ -29,15 +29,17 @@ void TrayIcon::place() {
         // The tray host reports presses, not clicks, so the menu opens on the button going down.
         connect(m_icon, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
+                    using Button = TrayPress::Button;
+                    using Kind = TrayPress::Kind;
                     switch (reason) {
                     case QSystemTrayIcon::Trigger:
-                        reportPress(traymsg::leftButtonDown);
+                        reportPress({Button::Left, Kind::Press, {}});
                         break;
                     case QSystemTrayIcon::Context:
-                        reportPress(traymsg::rightButtonDown);
+                        reportPress({Button::Right, Kind::Press, {}});
                         break;
                     case QSystemTrayIcon::DoubleClick:
-                        reportPress(traymsg::leftButtonDoubleClick);
+                        reportPress({Button::Left, Kind::DoubleClick, {}});
                         break;
                     default:
                         break;

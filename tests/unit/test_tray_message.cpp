@@ -1,4 +1,4 @@
-#include "core/resident_window.h"
+#include "core/tray_message.h"
 
 #include <QTest>
 
@@ -7,6 +7,8 @@ class TrayMessageTest : public QObject {
 private slots:
     void decoding_data();
     void decoding();
+    void pressesAsMessages_data();
+    void pressesAsMessages();
 };
 
 void TrayMessageTest::decoding_data() {
@@ -28,6 +30,29 @@ void TrayMessageTest::decoding() {
     QFETCH(double, perPixel);
     QFETCH(int, message);
     QCOMPARE(trayMessageNumber(x, perPixel), message);
+}
+
+void TrayMessageTest::pressesAsMessages_data() {
+    using Button = TrayPress::Button;
+    using Kind = TrayPress::Kind;
+    QTest::addColumn<TrayPress>("press");
+    QTest::addColumn<int>("message");
+    QTest::newRow("left press") << TrayPress{Button::Left, Kind::Press, {}} << 513;
+    QTest::newRow("left release") << TrayPress{Button::Left, Kind::Release, {}} << 514;
+    QTest::newRow("left double") << TrayPress{Button::Left, Kind::DoubleClick, {}} << 515;
+    QTest::newRow("right press") << TrayPress{Button::Right, Kind::Press, {}} << 516;
+    QTest::newRow("right release") << TrayPress{Button::Right, Kind::Release, {}} << 517;
+    QTest::newRow("right double") << TrayPress{Button::Right, Kind::DoubleClick, {}} << 518;
+    QTest::newRow("where plays no part") << TrayPress{Button::Right, Kind::Press, {640, 2}} << 516;
+}
+
+// A press travels to the resident window as its message times the twips per pixel, and comes
+// out of the decoding as the same message.
+void TrayMessageTest::pressesAsMessages() {
+    QFETCH(TrayPress, press);
+    QFETCH(int, message);
+    QCOMPARE(trayMouseMessage(press), message);
+    QCOMPARE(trayMessageNumber(trayMouseMessage(press) * 15.0, 15.0), message);
 }
 
 QTEST_APPLESS_MAIN(TrayMessageTest)

@@ -99,7 +99,7 @@ void ExportedMenuTest::clickTriggersTheSameActionAndReportsItsNewMark() {
     Form1& bar = m_program->form1();
     const int eyes = idOf(resident.TaskEYE());
     QSignalSpy changed(m_exported.get(), &ExportedMenu::itemChanged);
-    QVERIFY(m_exported->event(eyes, "clicked"));
+    QVERIFY(m_exported->itemEvent(eyes, "clicked"));
     // The host hears the answer before the command runs.
     QVERIFY(!bar.eyesShown());
     QTRY_VERIFY(bar.eyesShown());
@@ -109,11 +109,11 @@ void ExportedMenuTest::clickTriggersTheSameActionAndReportsItsNewMark() {
 
     // Pointing at an item chooses nothing; an item that is not there is refused.
     const int front = idOf(resident.Task_MAE());
-    QVERIFY(m_exported->event(front, "hovered"));
-    QVERIFY(!m_exported->event(1000, "clicked"));
+    QVERIFY(m_exported->itemEvent(front, "hovered"));
+    QVERIFY(!m_exported->itemEvent(1000, "clicked"));
     QCoreApplication::processEvents();
     QVERIFY(!resident.Task_MAE()->isChecked());
-    QVERIFY(m_exported->event(front, "clicked"));
+    QVERIFY(m_exported->itemEvent(front, "clicked"));
     QTRY_VERIFY(resident.Task_MAE()->isChecked());
     QVERIFY(!resident.Task_NOM()->isChecked());
 }

@@ -7,10 +7,6 @@ class QAction;
 class QMenu;
 class TrayIcon;
 
-// Decodes a tray mouse message from the X position it arrives in: the message number times
-// the screen's twips per pixel.
-int trayMessageNumber(double x, double twipsPerPixelX);
-
 // The resident window: never shown; owns the tray icon and the resident menu.
 class Form7 : public Form {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tray/tray_press.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -8,17 +10,6 @@
 class QMenu;
 class QSystemTrayIcon;
 class StatusNotifierItem;
-
-// The window mouse messages a notification-area icon reports to its owner.
-namespace traymsg {
-inline constexpr int mouseMove = 512;
-inline constexpr int leftButtonDown = 513;
-inline constexpr int leftButtonUp = 514;
-inline constexpr int leftButtonDoubleClick = 515;
-inline constexpr int rightButtonDown = 516;
-inline constexpr int rightButtonUp = 517;
-inline constexpr int rightButtonDoubleClick = 518;
-} // namespace traymsg
 
 // A request about a notification-area icon: the window that owns it and its id name the icon;
 // the flags say whether it reports the mouse and which of the icon and tip are given.
@@ -46,7 +37,7 @@ inline constexpr quint32 icon = 2;
 inline constexpr quint32 tip = 4;
 } // namespace nif
 
-// A notification-area icon whose presses arrive as mouse-message numbers. It lives in whichever
+// A notification-area icon that reports its presses to its owner. It lives in whichever
 // kind of notification area the desktop has now: a StatusNotifierItem while a watcher is on
 // the session bus, the X11 tray otherwise, moving over when a panel of the other kind starts.
 class TrayIcon : public QObject {
@@ -65,11 +56,11 @@ public:
 
 signals:
     // Only for an icon added with a callback message.
-    void mouseMessage(int message);
+    void pressed(const TrayPress& press);
 
 private:
     void place();
-    void reportPress(int message);
+    void reportPress(const TrayPress& press);
 
     StatusNotifierItem* m_item;
     // Made only while no watcher is on the bus: the first one made decides for the whole run
