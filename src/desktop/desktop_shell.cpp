@@ -5,24 +5,52 @@
 #include "desktop/minute_clock.h"
 #include "desktop/pointer_motion.h"
 #include "desktop/pointer_position.h"
+#include "desktop/screen_watch.h"
 #include "desktop/shell_target.h"
 #include "desktop/stacking.h"
 #include "desktop/top_strip.h"
 #include "desktop/window_hints.h"
+#include "desktop/work_area.h"
+#include "desktop/x11.h"
 #include "forms/screen.h"
 
 #include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QWidget>
 
 #include <memory>
 
 namespace {
 
+// The work area of the primary screen as the desktop's panels leave it, in the toolkit's
+// pixels: each screen keeps its top-left corner on the X server and scales from there.
+QRect primaryWorkArea() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return {};
+    const QRect logical = primary->geometry();
+    const qreal ratio = primary->devicePixelRatio();
+    const QPoint corner = logical.topLeft();
+    const QRect native = shell::workAreaOn(QRect(corner, logical.size() * ratio));
+    const QPoint from = corner + (native.topLeft() - corner) / ratio;
+    const QPoint to = corner + (native.bottomRight() + QPoint(1, 1) - corner) / ratio;
+    return QRect(from, to - QPoint(1, 1));
+}
+
 class DesktopShell final : public Shell {
 public:
-    DesktopShell() { shell::installWindowHints(); }
+    DesktopShell() {
+        shell::installWindowHints();
+        if (x11::connection())
+            screen::setWorkAreaSource(primaryWorkArea);
+    }
+    ~DesktopShell() override {
+        if (x11::connection())
+            screen::setWorkAreaSource({});
+    }
 
     Opened open(const QString& file, const QString& folder) override {
         const ShellTarget target = shell::findTarget(file, folder);
@@ -74,12 +102,24 @@ public:
         window->setGeometry(geometry.translated(screen::origin()));
     }
 
-    void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
+    // The bar starts in the normal class, where a window brought forward covers it, as after
+    // setWindowPos(bar, false, ...): window managers would otherwise keep a dock above all.
+    void keepTopStrip(QWidget* bar) override {
+        shell::keepTopStrip(bar);
+        shell::setAlwaysInFront(bar, false);
+    }
+
+    void watchScreens(std::function<void()> changed) override {
+        m_screens.reset();
+        if (changed)
+            m_screens = std::make_unique<ScreenWatch>(std::move(changed));
+    }
 
 private:
     PointerPosition m_pointer;
     std::unique_ptr<PointerMotion> m_motion;
     std::unique_ptr<MinuteClock> m_minutes;
+    std::unique_ptr<ScreenWatch> m_screens;
 };
 
 } // namespace
