@@ -1,22 +1,19 @@
 #include "forms/dialogs.h"
 
+#include "forms/screen.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
     QMessageBox box(style == msgbox::stop ? QMessageBox::Critical : QMessageBox::Information, title,
                     QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')), QMessageBox::Ok,
                     owner);
-    // Centred on the screen, as message boxes are, rather than on its owner: over the thin bar
-    // at the top it would cover the bar itself.
+    // Centred in the work area of the bar's screen, as message boxes are, rather than on its
+    // owner: over the thin bar at the top it would cover the bar itself.
     box.adjustSize();
-    const QScreen* screen =
-        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    box.move(screen::workArea().center() - box.rect().center());
     box.exec();
 }
 

@@ -4,7 +4,6 @@
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/pictures.h"
-#include "forms/screen.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 
@@ -50,8 +49,11 @@ Form6::Form6(Commands& commands, EntryStore& entries, const int& SelIndex)
 Form6::~Form6() = default;
 
 void Form6::load() {
-    moveTwips((screen::widthTwips() - widthTwips()) / 2,
-              (screen::heightTwips() - heightTwips()) / 2);
+    placeOnScreen();
+}
+
+void Form6::placeOnScreen() {
+    centreInWorkArea();
 }
 
 // Runs at every showing, so what was typed and not saved is dropped for what the file holds.

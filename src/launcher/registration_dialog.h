@@ -18,6 +18,8 @@ public:
     Form6(Commands& commands, EntryStore& entries, const int& SelIndex);
     ~Form6() override;
 
+    void placeOnScreen() override;
+
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
