@@ -8,6 +8,7 @@ packages=(
     xvfb openbox trayer xdotool x11-utils imagemagick python3
     dbus-daemon dbus-bin libglib2.0-bin lxqt-panel xfce4-panel gvfs
     xfwm4 fluxbox i3-wm tint2 wmctrl
+    x11-xserver-utils
     desktop-file-utils dpkg-dev man-db lintian appstream dex
     clang libclang-rt-14-dev
     acl attr dosfstools fusefat

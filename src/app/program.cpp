@@ -46,6 +46,7 @@ Program::Program(Shell& shell, const QString& programFolder)
 
 // The forms go first: their destructors may still reach the entry store.
 Program::~Program() {
+    m_shell.watchScreens({});
     m_form6.reset();
     m_form5.reset();
     m_form4.reset();
@@ -72,10 +73,11 @@ Form5& Program::form5() {
 }
 
 // Another panel may hold the top of the screen and push the bar down: what hangs from the bar
-// keeps its distance from the bar's real bottom edge.
-template <class F> F& Program::hangFromBar(F& window) {
+// keeps its distance from the bar's real bottom edge. A shown window stays where it is unless
+// the screen under it changed.
+template <class F> F& Program::hangFromBar(F& window, Placing placing) {
     const int drop = m_form1 ? m_form1->topTwips() : 0;
-    if (!window.isVisible())
+    if (placing == Placing::evenIfShown || !window.isVisible())
         window.moveTwips(F::designLeft, F::designTop + drop);
     return window;
 }
@@ -87,6 +89,21 @@ Form7& Program::form7() {
     return lazy(m_form7, static_cast<Commands&>(*this), TrayHwnd);
 }
 
+// Everything follows the screen: the bar spans it again, what hangs from the bar hangs from it
+// again, and the windows with a place of their own on the screen go there again, shown or not.
+void Program::followScreen() {
+    if (m_form1)
+        m_form1->followScreen();
+    if (m_form5)
+        hangFromBar(*m_form5, Placing::evenIfShown);
+    if (m_form2)
+        hangFromBar(*m_form2, Placing::evenIfShown);
+    for (Form* window : std::initializer_list<Form*>{m_form3.get(), m_form4.get(), m_form6.get()}) {
+        if (window)
+            window->placeOnScreen();
+    }
+}
+
 // The bar is what the user waits for, so it goes to the X server before anything else is
 // made. The resident window and its tray icon follow once the bar is painted: their requests,
 // and the tray's embedding of the icon, would otherwise queue at the X server with the window
@@ -95,6 +112,7 @@ Form7& Program::form7() {
 void Program::start() {
     showBar();
     display::flush();
+    m_shell.watchScreens([this] { followScreen(); });
     const auto loadResident = [this] { form7().loadOnce(); };
     connect(&form1(), &Form::firstPainted, this, loadResident,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -8,10 +8,13 @@
 #include "forms/twips.h"
 #include "title_zones.h"
 
+#include <algorithm>
+
 Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(shell) {
     setName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tenmado"));
     setTwipsGeometry(-15, 0, designWidth, 315);
+    setPlacedByDesktop();
     setBackColor(colors::grey);
     createControls();
     connectZones();
@@ -27,15 +30,30 @@ Form1::~Form1() {
 
 void Form1::load() {
     layOut(screen::widthTwips());
+    m_laidOutAt = screen::origin();
     m_shell.keepTopStrip(this);
     showTime();
     m_shell.watchMinutes([this] { showTime(); });
 }
 
+// The bar spans the screen as it is now, on the primary screen. It stays as far below the
+// screen's top edge as it was (under a panel that holds the top); the desktop's strip moves it
+// up or down from there when the panels on the new columns differ.
+void Form1::followScreen() {
+    const int drop = twips::fromPixels(y() - m_laidOutAt.y());
+    m_laidOutAt = screen::origin();
+    const int lowest = std::max(0, screen::heightTwips() - heightTwips());
+    layOut(screen::widthTwips(), std::clamp(drop, 0, lowest));
+}
+
 // Stretches the bar to the screen width and moves what belongs to the right end; the titles,
 // the eyes and the left artwork keep their places.
 void Form1::layOut(int sw) {
-    setTwipsGeometry(0, topTwips(), sw, heightTwips());
+    layOut(sw, topTwips());
+}
+
+void Form1::layOut(int sw, int top) {
+    setTwipsGeometry(0, top, sw, heightTwips());
     Image1->moveTwips(0, Image1->topTwips());
     Image2->moveTwips(sw - twips::fromPixels(Image2->width()), Image2->topTwips());
     for (const TitleZone& z : titleZones) {

@@ -10,22 +10,50 @@
 #include "wine/windows_side.h"
 #include "x11/pointer_motion.h"
 #include "x11/pointer_position.h"
+#include "x11/screen_watch.h"
 #include "x11/stacking.h"
 #include "x11/top_strip.h"
 #include "x11/window_hints.h"
+#include "x11/work_area.h"
+#include "x11/x11.h"
 
 #include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QWidget>
 
 #include <memory>
 
 namespace {
 
+// The work area of the primary screen as the desktop's panels leave it, in the toolkit's
+// pixels: each screen keeps its top-left corner on the X server and scales from there.
+QRect primaryWorkArea() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return {};
+    const QRect logical = primary->geometry();
+    const qreal ratio = primary->devicePixelRatio();
+    const QPoint corner = logical.topLeft();
+    const QRect native = shell::workAreaOn(QRect(corner, logical.size() * ratio));
+    const QPoint from = corner + (native.topLeft() - corner) / ratio;
+    const QPoint to = corner + (native.bottomRight() + QPoint(1, 1) - corner) / ratio;
+    return QRect(from, to - QPoint(1, 1));
+}
+
 class DesktopShell final : public Shell {
 public:
-    DesktopShell() { shell::installWindowHints(); }
+    DesktopShell() {
+        shell::installWindowHints();
+        if (x11::connection())
+            screen::setWorkAreaSource(primaryWorkArea);
+    }
+    ~DesktopShell() override {
+        if (x11::connection())
+            screen::setWorkAreaSource({});
+    }
 
     Opened open(const QString& file, const QString& folder) override {
         const wine::Reading reading = wine::read(file);
@@ -87,9 +115,18 @@ public:
         window->setGeometry(geometry.translated(screen::origin()));
     }
 
+    // The bar starts in the normal class, where a window brought forward covers it, as after
+    // setWindowPos(bar, false, ...): window managers would otherwise keep a dock above all.
     void keepTopStrip(QWidget* bar) override {
         shell::keepTopStrip(bar);
+        shell::setAlwaysInFront(bar, false);
         wayland::keepTopStrip(bar);
+    }
+
+    void watchScreens(std::function<void()> changed) override {
+        m_screens.reset();
+        if (changed)
+            m_screens = std::make_unique<ScreenWatch>(std::move(changed));
     }
 
 private:
@@ -117,6 +154,7 @@ private:
     std::unique_ptr<SurfacePointer> m_surfaces;
     std::unique_ptr<PointerMotion> m_motion;
     std::unique_ptr<MinuteClock> m_minutes;
+    std::unique_ptr<ScreenWatch> m_screens;
 };
 
 } // namespace

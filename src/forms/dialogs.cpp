@@ -1,6 +1,7 @@
 #include "forms/dialogs.h"
 
 #include "forms/key_repeat.h"
+#include "forms/screen.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -15,12 +16,13 @@
 
 namespace {
 
-// Where a box may lie: the work area of its owner's screen, or, for a box without an owner, of
-// the primary screen, which holds the bar.
+// Where a box may lie: the work area the panels leave on the bar's screen, or, for an owner on
+// another screen, that screen's.
 QRect workArea(const QWidget* owner) {
-    const QScreen* screen =
-        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (owner && owner->screen() && owner->screen() != primary)
+        return owner->screen()->availableGeometry();
+    return primary ? screen::workArea() : QRect(0, 0, 640, 480);
 }
 
 // The lines of one paragraph laid out `width` pixels wide in `mode`.

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace mouse {
 
@@ -117,11 +120,22 @@ Form::~Form() = default;
 // Window positions count from the primary screen's top-left corner, wherever the desktop
 // puts that screen.
 void Form::setTwipsGeometry(int left, int top, int width, int height) {
-    setGeometry(twips::toPixels(left, top, width, height).translated(screen::origin()));
+    const QRect asked = twips::toPixels(left, top, width, height).translated(screen::origin());
+    if (m_fixedSize)
+        setFixedSize(asked.size());
+    setGeometry(asked);
+    m_asked = geometry();
+}
+
+void Form::centreInWorkArea() {
+    const QRect area = screen::workAreaTwips();
+    moveTwips(area.left() + std::max(0, (area.width() - widthTwips()) / 2),
+              area.top() + std::max(0, (area.height() - heightTwips()) / 2));
 }
 
 void Form::moveTwips(int left, int top) {
     move(QPoint(twips::toPixels(left), twips::toPixels(top)) + screen::origin());
+    m_asked = geometry();
 }
 
 int Form::leftTwips() const {
@@ -168,10 +182,13 @@ void Form::setVisible(bool visible) {
     else
         QWidget::setVisible(visible);
     if (!visible) {
+        m_mapping = false;
         m_activatedByShow = false;
         return;
     }
     if (!wasVisible) {
+        m_mapping = !m_placedByDesktop;
+        m_asked = geometry();
         m_activatedByShow = true;
         activate();
     } else {
@@ -190,6 +207,12 @@ void Form::setVisible(bool visible) {
 // manager puts the window in place while the controls are being shown.
 void Form::showWindowThenControls() {
     m_shownOnce = true;
+    // Its size is its own: a window manager that makes it larger as it maps it (see
+    // moveEvent) gives it back when asked again.
+    if (!m_placedByDesktop) {
+        m_fixedSize = true;
+        setFixedSize(size());
+    }
     QWidgetList controls;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow() && !child->isHidden()) {
@@ -221,6 +244,27 @@ void Form::paintEvent(QPaintEvent*) {
         m_painted = true;
         emit firstPainted();
     }
+}
+
+// Some window managers put a window they map somewhere else than it asked, though it asked
+// for a place and a size of its own: i3 shifts a floating window by the frame it would have
+// drawn around it, before it sees that the window wants none, and makes it at least 50 pixels
+// high. Asked once more, it puts the window where it asked, as large as its fixed size says. Window
+// managers have placed a window by the time they report a move or activate it; moves after that are
+// the user's.
+void Form::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!m_mapping)
+        return;
+    m_mapping = false;
+    if (geometry() != m_asked)
+        setGeometry(m_asked);
+}
+
+void Form::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_mapping = false;
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {

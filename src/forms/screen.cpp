@@ -8,14 +8,19 @@
 namespace screen {
 
 namespace {
-QRect geometry() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(0, 0, 640, 480);
+std::function<QRect()>& workAreaSource() {
+    static std::function<QRect()> source;
+    return source;
 }
 QSize pixels() {
     return geometry().size();
 }
 } // namespace
+
+QRect geometry() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 640, 480);
+}
 
 QPoint origin() {
     return geometry().topLeft();
@@ -29,6 +34,28 @@ int heightTwips() {
 }
 double twipsPerPixelX() {
     return twips::perPixel;
+}
+
+QRect workArea() {
+    const QRect whole = geometry();
+    QRect area;
+    if (const auto& source = workAreaSource())
+        area = source();
+    else if (const QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    // A work area off the screen (told before the screen changed) is no place for a window.
+    area &= whole;
+    return area.isEmpty() ? whole : area;
+}
+
+QRect workAreaTwips() {
+    const QRect area = workArea().translated(-origin());
+    return QRect(twips::fromPixels(area.x()), twips::fromPixels(area.y()),
+                 twips::fromPixels(area.width()), twips::fromPixels(area.height()));
+}
+
+void setWorkAreaSource(std::function<QRect()> source) {
+    workAreaSource() = std::move(source);
 }
 
 } // namespace screen

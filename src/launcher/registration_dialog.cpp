@@ -5,7 +5,6 @@
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/pictures.h"
-#include "forms/screen.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 
@@ -51,8 +50,11 @@ Form6::Form6(Commands& commands, Shell& shell, EntryStore& entries, const int& S
 Form6::~Form6() = default;
 
 void Form6::load() {
-    moveTwips((screen::widthTwips() - widthTwips()) / 2,
-              (screen::heightTwips() - heightTwips()) / 2);
+    placeOnScreen();
+}
+
+void Form6::placeOnScreen() {
+    centreInWorkArea();
 }
 
 // Runs at every showing, so what was typed and not saved is dropped for what the file holds.

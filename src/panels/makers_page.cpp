@@ -3,7 +3,6 @@
 #include "desktop/shell.h"
 #include "forms/dialogs.h"
 #include "forms/pictures.h"
-#include "forms/screen.h"
 #include "forms/twips.h"
 
 QString makersHomePage() {
@@ -22,8 +21,11 @@ Form4::Form4(Shell& shell) : m_shell(shell) {
 }
 
 void Form4::load() {
-    moveTwips((screen::widthTwips() - widthTwips()) / 2,
-              (screen::heightTwips() - heightTwips()) / 2);
+    placeOnScreen();
+}
+
+void Form4::placeOnScreen() {
+    centreInWorkArea();
 }
 
 void Form4::Command1_Click() {

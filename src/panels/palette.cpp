@@ -11,7 +11,14 @@ Form3::Form3() {
     connect(this, &Form::clicked, this, &Form3::hide);
 }
 
-// Placed once: it stays in this corner even if the screen's size changes later.
 void Form3::load() {
-    moveTwips(screen::widthTwips() - widthTwips(), screen::heightTwips() - heightTwips());
+    placeOnScreen();
+}
+
+// Flush with the work area's bottom-right corner, so that no panel along the bottom or the
+// right covers it.
+void Form3::placeOnScreen() {
+    const QRect area = screen::workAreaTwips();
+    moveTwips(area.left() + area.width() - widthTwips(),
+              area.top() + area.height() - heightTwips());
 }

@@ -31,7 +31,7 @@ def lit_titles(shot):
 
 class Bar(DesktopTestCase):
     screen = (1024, 768)
-    # The palette belongs in the bottom-right corner; the tray keeps out of its way.
+    # The palette belongs in the bottom-right corner; the tray keeps out of its way there.
     tray_align = "left"
     artifacts = "bar"
 
@@ -216,7 +216,11 @@ class Bar(DesktopTestCase):
         self.click_at(width - 50, 8)
         palette = wait_until(lambda: program.form("Form3"), message="the palette")
         self.assertEqual(palette.size, PALETTE)
-        self.assertEqual((palette.x, palette.y), (width - PALETTE[0], height - PALETTE[1]))
+        # The work area's corner: the panel along the bottom edge (trayer, which reserves no
+        # rows of its own) keeps its rows, at its left end as at its right.
+        tray = self.desktop.tray_window()
+        self.assertEqual(tray.y + tray.height, height)
+        self.assertEqual((palette.x, palette.y), (width - PALETTE[0], tray.y - PALETTE[1]))
         self.screenshot("panel-palette")
 
     def test_face_icon_ends_the_program_and_removes_its_icon(self):

@@ -1,7 +1,8 @@
 """The program as a good citizen of the desktops it runs on: under openbox, xfwm4, fluxbox and
 i3, beside a real taskbar and a panel at the top (tint2), its windows stay off the taskbar, the
-bar keeps its strip free of other windows, and what hangs from the bar follows the bar down
-when another panel holds the top."""
+bar keeps its strip free of other windows and stacks as an ordinary window from the start, what
+hangs from the bar hangs from its real bottom edge and follows the bar down when another panel
+holds the top, and the other windows keep clear of the panels at the bottom (tint2, trayer)."""
 
 import os
 import unittest
@@ -50,6 +51,9 @@ TOP_PANEL = 27
 
 LAUNCHER = (35, 20)  # the launcher's place below a bar at the top edge
 HELP_PANEL = (148, 21)
+PALETTE = (125, 45)
+MAKERS_PAGE = (478, 125)
+COVER_BLUE = (0x30, 0x60, 0xC0)
 
 
 class CitizenTestCase(DesktopTestCase):
@@ -65,16 +69,25 @@ class CitizenTestCase(DesktopTestCase):
         return program, bar
 
     def other_window(self, geometry="300x100+300+300", colour="#3060c0"):
-        """Another program's window, managed by the window manager; its id."""
+        """Another program's window, managed by the window manager; its id. Named apart from
+        any message the window manager itself may show (fluxbox's about its wallpaper)."""
         process = self.desktop.spawn(
-            ["xmessage", "-geometry", geometry, "-bg", colour, "another program"],
+            ["xmessage", "-name", "other-program", "-geometry", geometry, "-bg", colour,
+             "another program"],
             log_name="xmessage",
         )
         self.addCleanup(self.desktop.end, process)
         return wait_until(
-            lambda: self.desktop.search("--onlyvisible", "--class", "Xmessage"),
+            lambda: self.desktop.search("--onlyvisible", "--classname", "other-program"),
             message="the other window",
         )[0]
+
+    def bring_over_the_bar(self, wid):
+        """Puts the window over the bar's place and brings it forward, as a user drags it
+        there and clicks it."""
+        self.desktop.xdotool("windowmove", wid, 300, 0)
+        self.desktop.xdotool("windowactivate", wid)
+        self.desktop.xdotool("windowraise", wid)
 
     def tint2(self, edge, height):
         path = os.path.join(self.desktop.root, "tint2-%s.rc" % edge)
@@ -86,6 +99,43 @@ class CitizenTestCase(DesktopTestCase):
             lambda: self.desktop.search("--onlyvisible", "--class", "tint2"),
             message="tint2's panel",
         )
+
+    def trayer(self, height=24):
+        """trayer along the bottom edge at the right, reserving its rows as users set it to."""
+        process = self.desktop.spawn(
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+             "--height", str(height), "--SetPartialStrut", "true", "--transparent", "false"],
+            log_name="trayer",
+        )
+        self.addCleanup(self.desktop.end, process)
+        wait_until(self.desktop.tray_window, message="trayer's panel")
+        return process
+
+    def stacking(self):
+        """Managed windows from the bottom up, as the window manager stacks them."""
+        root = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [hex(int(w, 16)) for w in root.partition("#")[2].replace(",", " ").split()]
+
+    def work_area(self):
+        """_NET_WORKAREA of the first desktop as (x0, y0, x1, y1), or None where the window
+        manager publishes none."""
+        out = self.desktop.run(["xprop", "-root", "_NET_WORKAREA"]).partition("=")[2]
+        values = [int(v) for v in out.replace(",", " ").split() if v.isdigit()]
+        if len(values) < 4:
+            return None
+        x, y, w, h = values[:4]
+        return (x, y, x + w - 1, y + h - 1)
+
+    def assert_inside(self, window, box):
+        x0, y0, x1, y1 = box
+        self.assertGreaterEqual(window.x, x0, (window, box))
+        self.assertGreaterEqual(window.y, y0, (window, box))
+        self.assertLessEqual(window.x + window.width - 1, x1, (window, box))
+        self.assertLessEqual(window.y + window.height - 1, y1, (window, box))
+
+    def click_at(self, x, y):
+        self.desktop.mousemove(x, y)
+        self.desktop.click(1)
 
     def wait_bar_below_top_panel(self, program):
         """The bar, once it lies right under the top panel and reserves its strip there."""
@@ -101,6 +151,78 @@ class CitizenTestCase(DesktopTestCase):
         strut = self.desktop.cardinals(bar.id, "_NET_WM_STRUT_PARTIAL")
         self.assertEqual(strut[:4], [0, 0, top + BAR_HEIGHT, 0])
         self.assertEqual(strut[8:10], [0, self.desktop.width - 1])
+
+
+class NormalStackingAtStart:
+    """Before "前面" or "通常" is chosen the bar stacks as "通常" puts it: a window brought
+    forward over its place covers it. Told by the window manager's own stacking order where it
+    lists the bar, else by the pixels."""
+
+    def test_a_window_brought_forward_covers_the_bar_from_the_start(self):
+        program, bar = self.start()
+        wid = self.other_window("300x60+300+0", colour="#3060c0")
+        self.bring_over_the_bar(wid)
+        bar_id = hex(int(bar.id, 16))
+
+        def covered():
+            order = self.stacking()
+            if bar_id in order:
+                return wid in order and order.index(bar_id) < order.index(wid)
+            return self.desktop.pixel(450, 10) == COVER_BLUE
+
+        wait_until(covered, message="the window brought forward over the bar")
+        self.screenshot("covered-at-start-%s" % self.window_manager)
+        self.assert_strip_reserved(program.form("Form1"))
+
+
+class ClearOfBottomPanels:
+    """The palette sits in the work area's bottom-right corner and the maker's page in its
+    middle, beside a panel along the bottom that reserves its rows: inside _NET_WORKAREA where
+    the window manager publishes it, above the panel everywhere."""
+
+    def test_palette_and_makers_page_keep_clear_of_a_bottom_panel(self):
+        for panel in ("trayer", "tint2"):
+            with self.subTest(panel=panel):
+                self.keep_clear_of(panel)
+
+    def keep_clear_of(self, panel):
+        width = self.desktop.width
+        if panel == "trayer":
+            process = self.trayer(24)
+            edge = lambda: (t := self.desktop.tray_window()) and t.y
+        else:
+            wid = self.tint2("bottom", 40)[0]
+            process = self.desktop.processes[-1]
+            edge = lambda: (t := self.desktop.window(wid)) and t.y
+        program = None
+        try:
+            program, _ = self.start()
+            top = wait_until(edge, message="the panel's place")
+            # Only once the window manager has taken the panel's strut in is there a work
+            # area to keep to; where it publishes none, the panel's place says it.
+            wait_until(
+                lambda: (a := self.work_area()) is None or a[3] < top,
+                message="the work area above the panel",
+            )
+            self.click_at(width - 50, 8)  # the balloon
+            palette = wait_until(lambda: program.form("Form3"), message="the palette")
+            self.click_at(184, 8)  # "特別"
+            page = wait_until(lambda: program.form("Form4"), message="the maker's page")
+            self.screenshot("clear-of-%s-%s" % (panel, self.window_manager))
+            self.assertEqual(palette.size, PALETTE)
+            self.assertEqual((palette.x, palette.y), (width - PALETTE[0], top - PALETTE[1]))
+            self.assertAlmostEqual(page.x, (width - MAKERS_PAGE[0]) // 2, delta=1)
+            self.assertAlmostEqual(
+                page.y, BAR_HEIGHT + (top - BAR_HEIGHT - MAKERS_PAGE[1]) // 2, delta=1
+            )
+            area = self.work_area()
+            if area is not None:
+                self.assert_inside(palette, area)
+                self.assert_inside(page, area)
+        finally:
+            if program is not None:
+                program.stop()
+            self.desktop.end(process)
 
 
 class ReservedStrip:
@@ -125,7 +247,7 @@ class ReservedStrip:
         self.assertEqual(self.desktop.pixel(300, 8), BAR_GREY)
 
 
-class OnOpenbox(ReservedStrip, CitizenTestCase):
+class OnOpenbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):
     window_manager = "openbox"
 
     def test_taskbar_lists_no_window_of_ours(self):
@@ -194,16 +316,11 @@ class OnOpenbox(ReservedStrip, CitizenTestCase):
         self.assertEqual((help_panel.x, help_panel.y), (HELP_PANEL[0], HELP_PANEL[1] + TOP_PANEL))
 
 
-class OnXfwm4(ReservedStrip, CitizenTestCase):
+class OnXfwm4(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):
     window_manager = "xfwm4"
     # The z-order commands are in the tray icon's menu.
     tray = True
     tray_align = "left"
-
-    def stacking(self):
-        """Managed windows from the bottom up, as the window manager stacks them."""
-        root = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
-        return [hex(int(w, 16)) for w in root.partition("#")[2].replace(",", " ").split()]
 
     # xfwm4 keeps every other window out of the reserved strip, so nothing can be seen to
     # cover the bar; the order it stacks the windows in says where they would lie.
@@ -238,12 +355,36 @@ class OnXfwm4(ReservedStrip, CitizenTestCase):
         self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], TOP_PANEL + BAR_HEIGHT))
 
 
-class OnFluxbox(ReservedStrip, CitizenTestCase):
+class OnFluxbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):
     window_manager = "fluxbox"
 
 
-class OnI3(CitizenTestCase):
+class OnI3(NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):
     window_manager = "i3"
+
+    def bring_over_the_bar(self, wid):
+        # A tiled window never overlaps a dock; a floating one can.
+        self.desktop.run(
+            ["i3-msg", '[id="%d"] floating enable, border none, move position 300 0, focus'
+             % int(wid, 16)],
+            check=True,
+        )
+
+    def test_launcher_and_help_panel_hang_from_the_bars_bottom(self):
+        program, _ = self.start()
+        self.click_at(226, 8)  # "ヘルプ"
+        launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
+        help_panel = wait_until(lambda: program.form("Form2"), message="the help panel")
+        self.screenshot("hanging-i3")
+        # i3 shifts a floating window it maps by the frame it would draw; asked again, it
+        # leaves the window where the window asked to be.
+        wait_until(
+            lambda: (program.form("Form5").x, program.form("Form5").y) == LAUNCHER
+            and (program.form("Form2").x, program.form("Form2").y) == HELP_PANEL,
+            message="the launcher and the help panel in their places",
+        )
+        self.assertEqual(program.form("Form5").size, launcher.size)
+        self.assertEqual(program.form("Form2").size, help_panel.size)
 
     def test_bar_lies_along_the_top_edge_and_windows_tile_below_it(self):
         program, bar = self.start()

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "bar/bar_window.h"
 #include "fake_shell.h"
 #include "forms/colors.h"
 #include "forms/screen.h"
@@ -37,6 +38,9 @@ private slots:
     void paletteFlushWithBottomRightCorner();
     void paletteHidesOnClickAnywhere_data();
     void paletteHidesOnClickAnywhere();
+    void panelsKeepToTheWorkArea_data();
+    void panelsKeepToTheWorkArea();
+    void openPanelsFollowTheScreen();
 
 private:
     Form2& help() { return m_program->form2(); }
@@ -58,6 +62,7 @@ void SidePanelsTest::init() {
 }
 
 void SidePanelsTest::cleanup() {
+    screen::setWorkAreaSource({});
     m_watcher.reset();
     m_program.reset();
     m_shell.reset();
@@ -253,6 +258,51 @@ void SidePanelsTest::paletteHidesOnClickAnywhere() {
     showAndWait(palette());
     pointer::clickAt(&palette(), pixel);
     QVERIFY(palette().isHidden());
+}
+
+// The work area as the desktop tells it, in pixels from the screen's corner.
+void SidePanelsTest::panelsKeepToTheWorkArea_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("bar above, panel below") << QRect(0, 21, 800, 539);
+    QTest::newRow("panel at the right") << QRect(0, 0, 760, 600);
+    QTest::newRow("narrower than the page") << QRect(40, 21, 300, 100);
+}
+
+void SidePanelsTest::panelsKeepToTheWorkArea() {
+    QFETCH(QRect, area);
+    const QRect desktop = area.translated(screen::origin());
+    screen::setWorkAreaSource([desktop] { return desktop; });
+    showAndWait(palette());
+    QCOMPARE(palette().geometry().bottomRight(), desktop.bottomRight());
+    showAndWait(makersPage());
+    const QSize page = makersPage().size();
+    const QPoint centred =
+        desktop.topLeft() + QPoint(std::max(0, (area.width() - page.width()) / 2),
+                                   std::max(0, (area.height() - page.height()) / 2));
+    QCOMPARE(makersPage().pos(), centred);
+}
+
+// A panel that comes at the bottom, and a bar pushed down by one at the top: what is open goes
+// where it belongs on the screen as it is now.
+void SidePanelsTest::openPanelsFollowTheScreen() {
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    QRect area = whole.adjusted(0, 21, 0, 0);
+    screen::setWorkAreaSource([&area] { return area; });
+    m_program->start();
+    Form1& bar = m_program->form1();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    showAndWait(help());
+    showAndWait(palette());
+    showAndWait(makersPage());
+    makersPage().move(makersPage().pos() + QPoint(30, 40));
+
+    area = whole.adjusted(0, 48, 0, -40);
+    bar.move(bar.x(), whole.top() + 27);
+    m_shell->changeScreen();
+    QCOMPARE(palette().geometry().bottomRight(), area.bottomRight());
+    QCOMPARE(makersPage().geometry().center().y(), area.center().y());
+    QCOMPARE(help().pos(), twips::toPixels(QPoint(2220, 315)) + whole.topLeft() + QPoint(0, 27));
+    QCOMPARE(bar.geometry(), QRect(whole.left(), whole.top() + 27, whole.width(), 21));
 }
 
 QTEST_MAIN(SidePanelsTest)

@@ -1,5 +1,6 @@
 #include "x11/top_strip.h"
 
+#include "forms/screen.h"
 #include "x11/x11.h"
 
 #include <QAbstractNativeEventFilter>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -46,7 +48,9 @@ public:
 protected:
     // The strip follows the bar's place on the server, once the window manager has put it
     // there: the toolkit reports a move as soon as it asks for one. Panels that come or go, or
-    // change what they keep, change the client list or the work area.
+    // change what they keep, change the client list or the work area. A bar that spans other
+    // columns than before (the screen's size changed, or the bar went to another monitor) may
+    // lie under other panels now.
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
@@ -54,7 +58,7 @@ protected:
         switch (event->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY:
             if (static_cast<const xcb_configure_notify_event_t*>(message)->window == m_id)
-                reserve();
+                placed();
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
@@ -156,17 +160,6 @@ private:
         return tops;
     }
 
-    // The other programs' windows, in a steady order; the bar's own program's windows (the
-    // launcher, the panels) keep no strut, and their coming and going moves no one.
-    std::vector<uint32_t> othersAmong(std::vector<uint32_t> clients) const {
-        const xcb_setup_t* setup = xcb_get_setup(x11::connection());
-        std::erase_if(clients, [setup](uint32_t window) {
-            return (window & ~setup->resource_id_mask) == setup->resource_id_base;
-        });
-        std::ranges::sort(clients);
-        return clients;
-    }
-
     enum class Others { readAgain, sameIsEnough };
 
     // A changed work area may be any panel's changed strut; a changed client list that holds
@@ -174,20 +167,34 @@ private:
     void settle(Others others = Others::readAgain) {
         const auto clients = x11::ask32(m_root, m_clientList, XCB_ATOM_WINDOW);
         const QRect bar = native();
-        std::vector<uint32_t> list = othersAmong(x11::answer32(clients, XCB_ATOM_WINDOW));
+        std::vector<uint32_t> list = x11::othersAmong(x11::answer32(clients, XCB_ATOM_WINDOW));
         if (bar.isNull())
             return;
         if (others == Others::sameIsEnough && list == m_others)
             return;
         m_others = std::move(list);
-        const int wanted = othersTop(bar, m_others);
+        m_columns = {bar.left(), bar.width()};
+        // The monitor's own top edge is the highest the bar goes; on the server the screen's
+        // corner is where the toolkit has it, and the bar's pixels scale from there.
+        const QPoint corner = screen::origin();
+        const int wanted = std::max(othersTop(bar, m_others), corner.y());
         if (wanted == bar.top()) {
             reserve(bar);
             return;
         }
         const qreal ratio = m_bar->devicePixelRatioF();
-        m_bar->move(m_bar->x(), qRound(wanted / ratio));
+        m_bar->move(m_bar->x(), corner.y() + qRound((wanted - corner.y()) / ratio));
         reserve();
+    }
+
+    void placed() {
+        const QRect bar = native();
+        if (bar.isNull())
+            return;
+        if (std::pair(bar.left(), bar.width()) != m_columns)
+            settle();
+        else
+            reserve(bar);
     }
 
     void reserve() {
@@ -217,6 +224,8 @@ private:
     xcb_atom_t m_full = XCB_ATOM_NONE;
     std::vector<uint32_t> m_strut;
     std::vector<uint32_t> m_others;
+    // The first column and the width of the bar where it last settled.
+    std::pair<int, int> m_columns;
 };
 
 } // namespace

@@ -132,6 +132,15 @@ void write32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                         uint32_t(values.size()), values.data());
 }
 
+std::vector<uint32_t> othersAmong(std::vector<uint32_t> windows) {
+    const xcb_setup_t* setup = xcb_get_setup(connection());
+    std::erase_if(windows, [setup](uint32_t window) {
+        return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+    });
+    std::ranges::sort(windows);
+    return windows;
+}
+
 // Qt merges its own states into what the property holds when it maps the window, so what is
 // written here before the mapping stays.
 void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,

@@ -39,6 +39,10 @@ std::vector<std::vector<uint32_t>> read32(const std::vector<xcb_window_t>& windo
 void write32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
              const std::vector<uint32_t>& values);
 
+// The windows among `windows` (a client list) that other programs made, in a steady order:
+// the program's own windows coming and going change nothing of the desktop's.
+std::vector<uint32_t> othersAmong(std::vector<uint32_t> windows);
+
 // Adds the `add` states and removes the `remove` ones from _NET_WM_STATE: written into the
 // property before the window manager takes the window on, asked of it afterwards.
 void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,

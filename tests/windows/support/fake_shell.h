@@ -45,6 +45,14 @@ public:
     QString entryPathFor(const QString& chosen) override {
         return entryPaths.value(chosen, chosen);
     }
+    void watchScreens(std::function<void()> changed) override { screenWatch = std::move(changed); }
+
+    // The screen changed (its size, the primary monitor, the panels on it): whoever watches
+    // hears of it.
+    void changeScreen() {
+        if (screenWatch)
+            screenWatch();
+    }
 
     // Where the pointer is at each of the next queries, unheard: moves made between them.
     QList<QPoint> cursorsAhead;
@@ -79,4 +87,5 @@ public:
     std::function<void()> minuteWatch;
     QList<WindowPos> windowPositions;
     QList<QWidget*> strips;
+    std::function<void()> screenWatch;
 };

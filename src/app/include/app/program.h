@@ -58,6 +58,9 @@ public:
     void setBarTopmost(bool topmost) override;
     void TrayEnd() override;
 
+    // Lays the bar out and places the windows again once the screen changed.
+    void followScreen();
+
     Shell& shell() { return m_shell; }
     EntryStore& entries() { return *m_entries; }
 
@@ -75,7 +78,8 @@ public:
     int SelIndex = 0;
 
 private:
-    template <class F> F& hangFromBar(F& window);
+    enum class Placing { unlessShown, evenIfShown };
+    template <class F> F& hangFromBar(F& window, Placing placing = Placing::unlessShown);
 
     Shell& m_shell;
     std::unique_ptr<EntryStore> m_entries;

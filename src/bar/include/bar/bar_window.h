@@ -39,6 +39,8 @@ public:
     void Timer1_Timer();
 
     void layOut(int screenWidthTwips);
+    // Lays the bar out again after the screen changed: its size, or another primary monitor.
+    void followScreen();
 
     void toggleEyes();
     bool eyesShown() const;
@@ -72,6 +74,7 @@ protected:
     void closeRequested() override {}
 
 private:
+    void layOut(int screenWidthTwips, int top);
     void createControls();
     void createZone(const TitleZone& zone);
     Image* artwork(const char* name, int left, int width, int height);
@@ -92,4 +95,6 @@ private:
     // Where the pointer was when the eyes last looked, since they were shown.
     QPoint m_lastLook;
     bool m_looked = false;
+    // The primary screen's corner when the bar was last laid out.
+    QPoint m_laidOutAt;
 };

@@ -93,8 +93,16 @@ public:
     virtual void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) = 0;
 
     // Makes `bar` the strip across the top of the screen that the window manager keeps free,
-    // below any panel that holds the top edge already. Called before the bar is first shown.
+    // below any panel that holds the top edge already, in the normal z-order class (as
+    // setWindowPos(bar, false, ...) puts it). Called before the bar is first shown; the strip
+    // follows the bar's place and size from then on.
     virtual void keepTopStrip(QWidget* bar) = 0;
+
+    // From now on calls `changed` from the event loop whenever the primary screen, its size or
+    // the part of it that panels leave free (screen::workArea) changes: another monitor made
+    // primary, monitors that come or go, a panel that comes, goes or changes what it keeps.
+    // Nothing is asked while nothing changes. An empty function stops the calls.
+    virtual void watchScreens(std::function<void()> changed) = 0;
 };
 
 namespace shell {

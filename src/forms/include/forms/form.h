@@ -76,6 +76,11 @@ public:
     // Runs Load if it has not run yet; showing the window does this by itself.
     void loadOnce();
 
+    // Puts the window where it belongs on the screen as the screen is now. Windows with a
+    // place of their own on the screen (a corner, the middle) do it at Load, and again each
+    // time the screen changes; those that hang from another window are placed by its owner.
+    virtual void placeOnScreen() {}
+
 signals:
     void mouseMoved(int button, int shift, int x, int y);
     void mouseReleased(int button, int shift, int x, int y);
@@ -88,11 +93,19 @@ protected:
     virtual void activate() {}
     // The window manager asked to close the window; hiding it is what a user expects.
     virtual void closeRequested() { hide(); }
+    // The desktop puts the window itself (a dock along an edge), so it never asks the window
+    // manager again for the place it asked for at its showing.
+    void setPlacedByDesktop() { m_placedByDesktop = true; }
+    // Centred in the work area; a window larger than the work area keeps its top-left corner
+    // (its title and buttons) inside.
+    void centreInWorkArea();
 
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class ActivationTracker;
@@ -107,4 +120,11 @@ private:
     // Set by a showing that already ran Activate, so the activation that follows it does not
     // run Activate a second time.
     bool m_activatedByShow = false;
+    bool m_placedByDesktop = false;
+    // From a showing until the window manager has placed the window (see moveEvent), and
+    // where the window asked to be.
+    bool m_mapping = false;
+    QRect m_asked;
+    // Set at the first showing of a window the program places itself.
+    bool m_fixedSize = false;
 };

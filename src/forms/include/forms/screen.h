@@ -1,18 +1,34 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+
+#include <functional>
 
 // The screen's metrics as the windows' code counts: in twips, from the primary screen's corner.
+// The primary screen is the one the bar lies on, and the panels and dialogs with it.
 namespace screen {
 
 // The primary screen's top-left corner on the desktop, in pixels; the windows' positions and
 // the pointer's count from there.
 QPoint origin();
+// The primary screen on the desktop, in pixels.
+QRect geometry();
 
 int widthTwips();
 int heightTwips();
 // Twips per pixel horizontally: always twips::perPixel, whatever the screen. Qt's device pixel
 // ratio takes care of dense screens, so the windows never see another ratio.
 double twipsPerPixelX();
+
+// The part of the primary screen that no panel keeps, on the desktop in pixels: where windows
+// go so that none lies under a panel.
+QRect workArea();
+// The same in twips from the primary screen's corner.
+QRect workAreaTwips();
+// Where the desktop knows its panels better than the toolkit does, it tells the work area
+// (on the desktop, in pixels) from here on; without one, the toolkit's available geometry of
+// the primary screen is the work area.
+void setWorkAreaSource(std::function<QRect()> source);
 
 } // namespace screen

@@ -19,6 +19,8 @@ public:
     Form6(Commands& commands, Shell& shell, EntryStore& entries, const int& SelIndex);
     ~Form6() override;
 
+    void placeOnScreen() override;
+
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();

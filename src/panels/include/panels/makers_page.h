@@ -16,6 +16,8 @@ class Form4 : public Form {
 public:
     explicit Form4(Shell& shell);
 
+    void placeOnScreen() override;
+
     QPushButton* Command2;
     QPushButton* Command1;
     // Over the drawn close box and the drawn boxes at the right of the title bar.
