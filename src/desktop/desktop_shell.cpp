@@ -5,13 +5,12 @@
 #include "gio/launch.h"
 #include "gio/shell_target.h"
 #include "minute_clock.h"
-#include "x11/pointer_motion.h"
-#include "x11/pointer_position.h"
+#include "pointer_follower.h"
+#include "x11/pointer_connection.h"
 #include "x11/stacking.h"
 #include "x11/top_strip.h"
 #include "x11/window_hints.h"
 
-#include <QCursor>
 #include <QFileInfo>
 #include <QIcon>
 #include <QWidget>
@@ -35,25 +34,22 @@ public:
 
     QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
 
-    QPoint cursorPos() override {
-        const std::optional<QPoint> asked = m_pointer.position();
-        return (asked ? *asked : QCursor::pos()) - screen::origin();
-    }
-
-    bool watchPointer(std::function<void()> moved) override {
-        if (!moved) {
-            if (m_motion)
-                m_motion->stop();
-            return true;
+    void followPointer(QTimer& pace, std::function<void(QPoint)> seen) override {
+        if (!seen) {
+            if (m_follower)
+                m_follower->follow(pace, nullptr);
+            return;
         }
         // Made on first use: a program whose eyes stay hidden never looks at the pointer.
-        if (!m_motion)
-            m_motion = std::make_unique<PointerMotion>();
-        m_motion->disconnect();
-        if (!m_motion->start())
-            return false;
-        QObject::connect(m_motion.get(), &PointerMotion::moved, m_motion.get(), moved);
-        return true;
+        if (!m_follower) {
+            if (PointerConnection::available())
+                m_pointer = std::make_unique<PointerConnection>();
+            else
+                m_pointer = std::make_unique<PointerDisplay>();
+            m_follower = std::make_unique<PointerFollower>(*m_pointer);
+        }
+        m_follower->follow(pace,
+                           [seen = std::move(seen)](QPoint at) { seen(at - screen::origin()); });
     }
 
     QDateTime now() override { return QDateTime::currentDateTime(); }
@@ -77,8 +73,8 @@ public:
     void keepTopStrip(QWidget* bar) override { shell::keepTopStrip(bar); }
 
 private:
-    PointerPosition m_pointer;
-    std::unique_ptr<PointerMotion> m_motion;
+    std::unique_ptr<PointerDisplay> m_pointer;
+    std::unique_ptr<PointerFollower> m_follower;
     std::unique_ptr<MinuteClock> m_minutes;
 };
 
