@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libglib2.0-dev libxcb1-dev libxcb-xinput-dev libx11-dev libqt6svg6
+    qt6-base-dev qt6-base-dev-tools libglib2.0-dev libxcb1-dev libxcb-xinput-dev libxcb-sync-dev libx11-dev libqt6svg6
     fonts-ipafont-gothic fonts-dejavu-extra
     xvfb openbox trayer xdotool x11-utils imagemagick python3
     dbus-daemon dbus-bin libglib2.0-bin lxqt-panel xfce4-panel gvfs

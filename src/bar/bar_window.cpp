@@ -20,12 +20,11 @@ Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(s
     connectZones();
     Timer1.setInterval(100);
     Timer1.setTimerType(Qt::PreciseTimer);
-    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 }
 
 Form1::~Form1() {
     m_shell.watchMinutes({});
-    listen(false);
+    followPointer(false);
 }
 
 void Form1::load() {

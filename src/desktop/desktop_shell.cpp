@@ -5,11 +5,11 @@
 #include "gio/launch.h"
 #include "gio/shell_target.h"
 #include "minute_clock.h"
+#include "pointer_follower.h"
 #include "wayland/layers.h"
 #include "wayland/surface_pointer.h"
 #include "wine/windows_side.h"
-#include "x11/pointer_motion.h"
-#include "x11/pointer_position.h"
+#include "x11/pointer_connection.h"
 #include "x11/screen_watch.h"
 #include "x11/stacking.h"
 #include "x11/top_strip.h"
@@ -17,7 +17,6 @@
 #include "x11/work_area.h"
 #include "x11/x11.h"
 
-#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -73,27 +72,24 @@ public:
 
     QString entryPathFor(const QString& chosen) override { return wine::entryText(chosen); }
 
-    QPoint cursorPos() override {
-        const std::optional<QPoint> asked = m_pointer.position();
-        return (asked ? *asked : QCursor::pos()) - screen::origin();
-    }
-
-    bool watchPointer(std::function<void()> moved) override {
-        if (SurfacePointer::applies())
-            return watchOwnSurfaces(std::move(moved));
-        if (!moved) {
-            if (m_motion)
-                m_motion->stop();
-            return true;
+    void followPointer(QTimer& pace, std::function<void(QPoint)> seen) override {
+        if (!seen) {
+            if (m_follower)
+                m_follower->follow(pace, nullptr);
+            return;
         }
         // Made on first use: a program whose eyes stay hidden never looks at the pointer.
-        if (!m_motion)
-            m_motion = std::make_unique<PointerMotion>();
-        m_motion->disconnect();
-        if (!m_motion->start())
-            return false;
-        QObject::connect(m_motion.get(), &PointerMotion::moved, m_motion.get(), moved);
-        return true;
+        if (!m_follower) {
+            if (SurfacePointer::applies())
+                m_pointer = std::make_unique<SurfacePointer>();
+            else if (PointerConnection::available())
+                m_pointer = std::make_unique<PointerConnection>();
+            else
+                m_pointer = std::make_unique<PointerDisplay>();
+            m_follower = std::make_unique<PointerFollower>(*m_pointer);
+        }
+        m_follower->follow(pace,
+                           [seen = std::move(seen)](QPoint at) { seen(at - screen::origin()); });
     }
 
     QDateTime now() override { return QDateTime::currentDateTime(); }
@@ -130,19 +126,6 @@ public:
     }
 
 private:
-    bool watchOwnSurfaces(std::function<void()> moved) {
-        if (!m_surfaces)
-            m_surfaces = std::make_unique<SurfacePointer>();
-        m_surfaces->disconnect();
-        if (!moved) {
-            m_surfaces->stop();
-            return true;
-        }
-        m_surfaces->start();
-        QObject::connect(m_surfaces.get(), &SurfacePointer::moved, m_surfaces.get(), moved);
-        return true;
-    }
-
     // A file, never a folder, whatever its content: Windows goes by the name alone.
     static bool isWindowsProgram(const ShellTarget& target) {
         return (target.kind == ShellTarget::Kind::program ||
@@ -150,9 +133,8 @@ private:
                wine::isWindowsProgramName(target.location);
     }
 
-    PointerPosition m_pointer;
-    std::unique_ptr<SurfacePointer> m_surfaces;
-    std::unique_ptr<PointerMotion> m_motion;
+    std::unique_ptr<PointerDisplay> m_pointer;
+    std::unique_ptr<PointerFollower> m_follower;
     std::unique_ptr<MinuteClock> m_minutes;
     std::unique_ptr<ScreenWatch> m_screens;
 };

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -149,7 +150,7 @@ private slots:
     void programIconWithoutTheme();
     void iconFollowsItsFile();
 
-    void cursorPos();
+    void followPointerSeesWhereThePointerIs();
     void setWindowPosKeepsTheWindow();
     void setWindowPosChangesTheLayerOnX11();
 
@@ -564,9 +565,21 @@ void TestDesktopShell::iconFollowsItsFile() {
     QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::green));
 }
 
-void TestDesktopShell::cursorPos() {
+void TestDesktopShell::followPointerSeesWhereThePointerIs() {
     QCursor::setPos(12, 34);
-    QCOMPARE(m_shell->cursorPos(), QPoint(12, 34));
+    QTimer pace;
+    pace.setInterval(20);
+    QList<QPoint> seen;
+    m_shell->followPointer(pace, [&seen](QPoint at) { seen << at; });
+    QTRY_COMPARE(seen, QList<QPoint>{QPoint(12, 34)});
+    // Found still at the next beat, the pointer is listened to: nothing more is looked at.
+    QTest::qWait(200);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(!pace.isActive());
+    m_shell->followPointer(pace, nullptr);
+    QCursor::setPos(56, 78);
+    QTest::qWait(100);
+    QCOMPARE(seen.size(), 1);
 }
 
 void TestDesktopShell::setWindowPosKeepsTheWindow() {

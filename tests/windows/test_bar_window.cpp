@@ -38,8 +38,10 @@ private slots:
     void wallClockChangeRedrawsTheClock_data();
     void wallClockChangeRedrawsTheClock();
     void hiddenEyesNeverAskThePointer();
-    void eyesFollowMotionAtTheTimersPace();
-    void eyesPollWhereMotionIsNotReported();
+    void eyesFollowAtTheTimersPace();
+    void eyesLookWhereThePointerIs_data();
+    void eyesLookWhereThePointerIs();
+    void shownAgainTheEyesKeepTheirLastPicture();
     void barIgnoresWindowManagerClose();
 
 private:
@@ -137,7 +139,7 @@ void BarWindowTest::clockRedrawsOnlyForANewTime() {
     m_shell->setClock(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 59)));
     QCoreApplication::processEvents();
     QCOMPARE(counter.updates, 0);
-    QCOMPARE(m_shell->cursorQueries, 0);
+    QVERIFY(!m_shell->pointerSeen);
 }
 
 void BarWindowTest::wallClockChangeRedrawsTheClock_data() {
@@ -167,112 +169,68 @@ void BarWindowTest::wallClockChangeRedrawsTheClock() {
 void BarWindowTest::hiddenEyesNeverAskThePointer() {
     Form1* b = bar();
     b->show();
-    QVERIFY(!m_shell->pointerWatch);
-    m_shell->movePointer(QPoint(100, 10));
-    b->Timer1_Timer();
-    QVERIFY(!b->Timer1.isActive());
-    QCOMPARE(m_shell->cursorQueries, 0);
+    QVERIFY(!m_shell->pointerSeen);
     QVERIFY(b->Image9->picture().isNull());
 
     b->toggleEyes();
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 1);
+    QVERIFY(m_shell->pointerSeen);
+    m_shell->seePointer(QPoint(100, 10));
     b->toggleEyes();
-    // Hidden again: nothing is watched and nothing ticks.
-    QVERIFY(!m_shell->pointerWatch);
+    // Hidden again: nobody follows the pointer and the picture stays.
+    QVERIFY(!m_shell->pointerSeen);
     QVERIFY(!b->Timer1.isActive());
-    const qint64 before = b->Image9->picture().cacheKey();
-    m_shell->cursor = QPoint(600, 10);
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 1);
-    QCOMPARE(b->Image9->picture().cacheKey(), before);
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
 }
 
-void BarWindowTest::eyesFollowMotionAtTheTimersPace() {
+void BarWindowTest::eyesFollowAtTheTimersPace() {
     Form1* b = bar();
     b->show();
-    m_shell->cursor = QPoint(100, 10);
     b->toggleEyes();
     QVERIFY(b->eyesShown());
-    // Shown, they keep their last picture (none yet) until Timer1's first tick.
+    // The pace handed over is Timer1's 100 ms.
+    QCOMPARE(m_shell->pointerPace, &b->Timer1);
+    QCOMPARE(b->Timer1.interval(), 100);
+    // Shown, they keep their last picture (none yet) until the first look.
     QVERIFY(b->Image9->picture().isNull());
-    QVERIFY(b->Timer1.isActive());
-    QCOMPARE(m_shell->cursorQueries, 0);
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 1);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
-
-    // Between ticks moves go unheard; the next tick looks once, wherever the pointer came to.
-    QVERIFY(b->Timer1.isActive());
-    QVERIFY(!m_shell->pointerWatch);
-    m_shell->movePointer(QPoint(270, 50));
-    m_shell->movePointer(QPoint(240, 60));
-    QCOMPARE(m_shell->cursorQueries, 1);
-    b->Timer1.stop();
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 2);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
-    QVERIFY(b->Timer1.isActive());
-
-    // A pointer found still ends the ticks, and the eyes wait for the next move: they look
-    // once more once listening, for a move made between the two looks.
-    b->Timer1.stop();
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 4);
-    QVERIFY(!b->Timer1.isActive());
-    QVERIFY(m_shell->pointerWatch);
-
-    // That move is answered at once, asking once, and starts the pace again.
-    m_shell->movePointer(QPoint(600, 10));
-    QCOMPARE(m_shell->cursorQueries, 5);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
-    QVERIFY(b->Timer1.isActive());
-    QVERIFY(!m_shell->pointerWatch);
-
-    // A band that assigns nothing keeps the last frame.
-    b->Timer1.stop();
-    b->Timer1_Timer();
-    m_shell->movePointer(QPoint(100, 29));
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[9]->picture().cacheKey());
-
-    // A move made between the look that finds the pointer still and listening again is seen
-    // by the look right after, and the pace goes on.
-    b->Timer1.stop();
-    const int queries = m_shell->cursorQueries;
-    m_shell->cursorsAhead = {QPoint(100, 29), QPoint(240, 60)};
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, queries + 2);
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
-    QVERIFY(b->Timer1.isActive());
-    QVERIFY(!m_shell->pointerWatch);
-
-    // Hidden and shown again, they show their last picture until the next tick.
-    b->toggleEyes();
-    m_shell->cursor = QPoint(100, 10);
-    b->toggleEyes();
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
-    b->Timer1_Timer();
-    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
 }
 
-void BarWindowTest::eyesPollWhereMotionIsNotReported() {
-    m_shell->reportsMotion = false;
+void BarWindowTest::eyesLookWhereThePointerIs_data() {
+    QTest::addColumn<QList<QPoint>>("seen");
+    QTest::addColumn<int>("frame");
+    QTest::newRow("left") << QList<QPoint>{{100, 10}} << 1;
+    QTest::newRow("right") << QList<QPoint>{{600, 10}} << 9;
+    QTest::newRow("just below") << QList<QPoint>{{270, 50}} << 5;
+    QTest::newRow("down-left") << QList<QPoint>{{240, 60}} << 3;
+    QTest::newRow("far off the screen wraps") << QList<QPoint>{{65536 + 100, 10}} << 1;
+    // Where no band chooses, the eyes keep the frame they show.
+    QTest::newRow("left, then the gap at y 29") << QList<QPoint>{{100, 10}, {100, 29}} << 1;
+    QTest::newRow("right, then right below the band") << QList<QPoint>{{600, 10}, {340, 400}} << 9;
+    QTest::newRow("below, then under the eyes past the strip")
+        << QList<QPoint>{{270, 50}, {270, 200}} << 5;
+}
+
+void BarWindowTest::eyesLookWhereThePointerIs() {
+    QFETCH(QList<QPoint>, seen);
+    QFETCH(int, frame);
     Form1* b = bar();
     b->show();
-    m_shell->cursor = QPoint(100, 10);
     b->toggleEyes();
-    QVERIFY(b->Timer1.isActive());
-    QVERIFY(!b->Timer1.isSingleShot());
-    QCOMPARE(b->Timer1.interval(), 100);
-    for (int tick = 1; tick <= 3; ++tick) {
-        b->Timer1_Timer();
-        QCOMPARE(m_shell->cursorQueries, tick);
-    }
+    for (QPoint p : seen)
+        m_shell->seePointer(p);
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[frame]->picture().cacheKey());
+}
+
+void BarWindowTest::shownAgainTheEyesKeepTheirLastPicture() {
+    Form1* b = bar();
+    b->show();
+    b->toggleEyes();
+    m_shell->seePointer(QPoint(240, 60));
+    b->toggleEyes();
+    m_shell->seePointer(QPoint(100, 10));
+    b->toggleEyes();
+    QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[3]->picture().cacheKey());
+    m_shell->seePointer(QPoint(100, 10));
     QCOMPARE(b->Image9->picture().cacheKey(), b->Image8[1]->picture().cacheKey());
-    b->toggleEyes();
-    QVERIFY(!b->Timer1.isActive());
-    b->Timer1_Timer();
-    QCOMPARE(m_shell->cursorQueries, 3);
 }
 
 void BarWindowTest::barIgnoresWindowManagerClose() {

@@ -9,7 +9,12 @@ bool SurfacePointer::applies() {
     return QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
-SurfacePointer::SurfacePointer(QObject* parent) : QObject(parent) {}
+SurfacePointer::SurfacePointer(QObject* parent) : QObject(parent) {
+    connect(this, &SurfacePointer::moved, this, [this] {
+        if (motion)
+            motion();
+    });
+}
 
 SurfacePointer::~SurfacePointer() {
     stop();
@@ -19,6 +24,13 @@ void SurfacePointer::start() {
     if (!m_started)
         QCoreApplication::instance()->installEventFilter(this);
     m_started = true;
+}
+
+void SurfacePointer::listen(bool on) {
+    if (on)
+        start();
+    else
+        stop();
 }
 
 void SurfacePointer::stop() {

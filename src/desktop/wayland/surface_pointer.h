@@ -1,12 +1,14 @@
 #pragma once
 
+#include "pointer_display.h"
+
 #include <QObject>
 
 // Pointer motion on Wayland, where no client may see the pointer outside its own surfaces:
 // motion over the program's windows, and its leaving them. The toolkit's pointer position
 // then stays where the pointer was last seen, so the eyes rest looking there; nothing is
 // asked of the compositor while the pointer is elsewhere.
-class SurfacePointer : public QObject {
+class SurfacePointer : public QObject, public PointerDisplay {
     Q_OBJECT
 public:
     // Whether the program is on a Wayland display, the one place this watch is for.
@@ -17,6 +19,9 @@ public:
 
     void start();
     void stop();
+
+    bool reportsMotion() override { return true; }
+    void listen(bool on) override;
 
 signals:
     void moved();

@@ -24,17 +24,9 @@ public:
         iconRequests << path;
         return icons.value(path);
     }
-    QPoint cursorPos() override {
-        ++cursorQueries;
-        if (!cursorsAhead.isEmpty())
-            cursor = cursorsAhead.takeFirst();
-        return cursor;
-    }
-    bool watchPointer(std::function<void()> moved) override {
-        if (!reportsMotion)
-            return false;
-        pointerWatch = std::move(moved);
-        return true;
+    void followPointer(QTimer& pace, std::function<void(QPoint)> seen) override {
+        pointerPace = &pace;
+        pointerSeen = std::move(seen);
     }
     QDateTime now() override { return clock; }
     void watchMinutes(std::function<void()> changed) override { minuteWatch = std::move(changed); }
@@ -54,14 +46,10 @@ public:
             screenWatch();
     }
 
-    // Where the pointer is at each of the next queries, unheard: moves made between them.
-    QList<QPoint> cursorsAhead;
-
-    // The pointer goes to `to`, and whoever watches hears of it.
-    void movePointer(QPoint to) {
-        cursor = to;
-        if (pointerWatch)
-            pointerWatch();
+    // The pointer is seen at `at` by whoever follows it.
+    void seePointer(QPoint at) {
+        if (pointerSeen)
+            pointerSeen(at);
     }
     // The wall clock is set, or a minute begins: whoever watches hears of it.
     void setClock(const QDateTime& to) {
@@ -79,10 +67,8 @@ public:
     QStringList folders;
     QStringList iconRequests;
     QHash<QString, QPixmap> icons;
-    QPoint cursor;
-    int cursorQueries = 0;
-    bool reportsMotion = true;
-    std::function<void()> pointerWatch;
+    QTimer* pointerPace = nullptr;
+    std::function<void(QPoint)> pointerSeen;
     QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 30));
     std::function<void()> minuteWatch;
     QList<WindowPos> windowPositions;

@@ -30,14 +30,6 @@ public:
     // Shows the wall clock's time; runs at Load and whenever the minute may have changed.
     void showTime();
 
-    // The pointer moved while the eyes wait for it: they look at once, then follow at
-    // Timer1's pace while the pointer keeps moving.
-    void pointerMoved();
-    // Timer1's tick: the eyes look again if the pointer moved since they last looked; a still
-    // pointer ends the ticks and the eyes wait for the next move. Where motion is not
-    // reported, Timer1 ticks for as long as the eyes are shown and each tick looks.
-    void Timer1_Timer();
-
     void layOut(int screenWidthTwips);
     // Lays the bar out again after the screen changed: its size, or another primary monitor.
     void followScreen();
@@ -45,7 +37,8 @@ public:
     void toggleEyes();
     bool eyesShown() const;
 
-    // The eyes' pace while they follow the pointer.
+    // The eyes' pace while they follow the pointer, and their tick where the display cannot
+    // report motion.
     QTimer Timer1;
     Line* Line2;
     Line* Line1;
@@ -82,19 +75,14 @@ private:
     void connectZones();
     void connectMoves();
     void connectClicks();
-    void updateGaze(QPoint pointer);
+    // The eyes follow the pointer while shown.
     void followPointer(bool follow);
-    void listen(bool on);
+    // The frame for the pointer at `pointer` (screen pixels), where a band chooses one;
+    // elsewhere the eyes keep their picture.
+    void updateGaze(QPoint pointer);
 
     Commands& m_commands;
     Shell& m_shell;
-    // Whether the shell reports pointer motion; without it Timer1 polls.
-    bool m_motionReported = false;
-    // Whether a move would be heard now: only while the eyes wait for one.
-    bool m_listening = false;
-    // Where the pointer was when the eyes last looked, since they were shown.
-    QPoint m_lastLook;
-    bool m_looked = false;
     // The primary screen's corner when the bar was last laid out.
     QPoint m_laidOutAt;
 };

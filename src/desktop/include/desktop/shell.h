@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+class QTimer;
 class QWidget;
 
 // Why opening failed, in the terms the user is told: the file is not there; nothing on this
@@ -71,14 +72,14 @@ public:
     // where it came from; the path itself for everything else.
     virtual QString entryPathFor(const QString& chosen) { return chosen; }
 
-    // The pointer's position in pixels from the primary screen's top-left corner.
-    virtual QPoint cursorPos() = 0;
-
-    // From now on calls `moved` from the event loop whenever the pointer moves, anywhere on the
-    // screen, until called again with an empty function. Nothing about the pointer is asked or
-    // listened to while nobody watches. Returns false, and calls nothing, where the display
-    // cannot report motion; the caller then has to ask cursorPos() itself.
-    virtual bool watchPointer(std::function<void()> moved) = 0;
+    // Follows the pointer until called again with an empty function: calls `seen` from the event
+    // loop with the pointer's position in pixels from the primary screen's top-left corner, one
+    // beat of `pace` from now and then whenever it has moved, at most once a beat while it
+    // keeps moving. A pointer at rest is listened to, not asked, and its next move is seen at
+    // once. Where the display cannot report motion, `pace` ticks for as long as the pointer is
+    // followed and every tick looks. Nothing about the pointer is asked or listened to while
+    // nobody follows it.
+    virtual void followPointer(QTimer& pace, std::function<void(QPoint)> seen) = 0;
 
     // The wall clock's local date and time.
     virtual QDateTime now() = 0;

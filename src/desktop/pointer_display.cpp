@@ -1,0 +1,7 @@
+#include "pointer_display.h"
+
+#include <QCursor>
+
+std::optional<QPoint> PointerDisplay::position() {
+    return QCursor::pos();
+}
