@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -89,16 +90,24 @@ Form7& Program::form7() {
 // The bar is what the user waits for, so it goes to the X server before anything else is
 // made. The resident window and its tray icon follow once the bar is painted: their requests,
 // and the tray's embedding of the icon, would otherwise queue at the X server with the window
-// manager's work of putting the bar in place. A bar that is never painted (covered, or on a
-// desktop that shows no docks) holds them back a second at most.
-void Program::start() {
+// manager's work of putting the bar in place. So does the start's own command: a launcher asked
+// for on the command line comes after the bar, as the user's click would. A bar that is never
+// painted (covered, or on a desktop that shows no docks) holds them back a second at most.
+void Program::start(StartCommand first) {
+    m_firstCommand = first;
     showBar();
     display::flush();
-    const auto loadResident = [this] { form7().loadOnce(); };
-    connect(&form1(), &Form::firstPainted, this, loadResident,
+    connect(&form1(), &Form::firstPainted, this, &Program::settle,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(residentAtLatestMs, this, loadResident);
+    QTimer::singleShot(residentAtLatestMs, this, &Program::settle);
     QTimer::singleShot(warmUpDelayMs, this, &Program::warmUpLauncher);
+}
+
+void Program::settle() {
+    if (std::exchange(m_settled, true))
+        return;
+    form7().loadOnce();
+    carryOut(std::exchange(m_firstCommand, StartCommand::none));
 }
 
 // The first lookups of the launcher's icons load the desktop's application index, the
