@@ -101,14 +101,23 @@ ShellTarget findTarget(const QString& file, const QString& folder) {
     const char* scheme = addressScheme(file);
     if (scheme && std::strcmp(scheme, "file") != 0)
         return {Kind::address, file, {}};
+    const QString path = localPath(file, folder);
+    // An empty path here is a file: URI on another host.
+    return path.isEmpty() ? ShellTarget{} : inspect(path);
+}
+
+QString localPath(const QString& file, const QString& folder) {
+    if (file.isEmpty())
+        return {};
+    const char* scheme = addressScheme(file);
     if (!scheme)
-        return inspect(resolvedPath(file, folder));
+        return resolvedPath(file, folder);
+    if (std::strcmp(scheme, "file") != 0)
+        return {};
     gchar* local = g_filename_from_uri(file.toUtf8().constData(), nullptr, nullptr);
-    if (!local)
-        return {}; // a file: URI on another host
-    const QString path = fromFilename(local);
+    const QString path = local ? fromFilename(local) : QString();
     g_free(local);
-    return inspect(path);
+    return path;
 }
 
 } // namespace shell

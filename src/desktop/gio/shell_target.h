@@ -32,4 +32,8 @@ namespace shell {
 // Special files (FIFOs, devices) are never opened for reading.
 ShellTarget findTarget(const QString& file, const QString& folder);
 
+// The local path findTarget would look at for `file`, found without looking at the file itself
+// (so without GIO); empty for an address, a file: URI on another host, or an empty text.
+QString localPath(const QString& file, const QString& folder);
+
 } // namespace shell
