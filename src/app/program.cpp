@@ -4,7 +4,6 @@
 #include "core/resident_window.h"
 #include "desktop/display_connection.h"
 #include "desktop/shell.h"
-#include "forms/fonts.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
@@ -14,7 +13,6 @@
 #include "panels/palette.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QTimer>
 
 #include <cmath>
@@ -110,18 +108,18 @@ void Program::settle() {
     carryOut(std::exchange(m_firstCommand, StartCommand::none));
 }
 
-// The first lookups of the launcher's icons load the desktop's application index, the
-// content-type database and the icon theme, and its labels' fonts are new to the program:
-// together several frames' worth. Done once while the program idles, they are off the first
+// The first lookups of the launcher's icons on a new machine, or after its entries or the icon
+// theme changed, load the desktop's application index, the content-type database and the icon
+// theme: several frames' worth. Done once while the program idles, they are off the first
 // showing, which still reads the file afresh and looks again at any icon whose file changed.
+// Where the icons were kept from an earlier start this only reads them back, which is what the
+// first showing would otherwise do; the labels' fonts cost less than a millisecond at the first
+// showing and would cost their memory from the start if made here.
 void Program::warmUpLauncher() {
     for (const Entry& entry : m_entries->ReadEntries()) {
         if (!entry.path.isEmpty())
             m_shell.fileIcon(entry.path);
     }
-    const QString sample = QStringLiteral("Cancel 項目");
-    QFontMetrics(fonts::font(fonts::pGothic, 9.75)).horizontalAdvance(sample);
-    QFontMetrics(fonts::font(fonts::pGothic, 12, true)).horizontalAdvance(sample);
 }
 
 void Program::carryOut(StartCommand command) {
