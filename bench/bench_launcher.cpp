@@ -1,10 +1,10 @@
 // Time from the resident menu's "ランチャー" to the launcher panel painted with 25 entries that
 // all carry an icon, with the desktop's own shell. Run with QT_QPA_PLATFORM=offscreen (or on a
-// desktop): bench_launcher [iterations] [idle ms] [folder]. The program is started first and
-// left idle for a moment (1.5 s unless told), as a user would find it. The entries' pictures are
-// made in `folder` when they are not there yet, so that runs given the same folder show the same
-// files, as a user's launcher does from one start to the next (a new temporary folder unless
-// told).
+// desktop): bench_launcher [iterations] [idle ms] [folder] [--cold]. The program is started first
+// and left idle for a moment (1.5 s unless told), as a user would find it. The entries' pictures
+// are made in `folder` when they are not there yet, so that runs given the same folder show the
+// same files, as a user's launcher does from one start to the next (a new temporary folder unless
+// told). --cold empties the system's page cache (as root) just before the first showing.
 #include "app/program.h"
 #include "core/resident_window.h"
 #include "desktop/desktop_shell.h"
@@ -15,9 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
@@ -120,6 +120,14 @@ int main(int argc, char* argv[]) {
     // launcher: whatever the program does in its first idle moments is part of what it does.
     program.start();
     runEventLoopFor(idleMs);
+    // The first showing as after a long while away, when the files it reads have left memory.
+    if (argc > 4 && QByteArray(argv[4]) == "--cold") {
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2) {
+            std::fprintf(stderr, "cannot drop the page cache (run as root)\n");
+            return 1;
+        }
+    }
     QAction* launcher = program.form7().Task_R();
 
     std::vector<double> ms;
