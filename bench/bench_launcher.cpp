@@ -1,7 +1,10 @@
 // Time from the resident menu's "ランチャー" to the launcher panel painted with 25 entries that
 // all carry an icon, with the desktop's own shell. Run with QT_QPA_PLATFORM=offscreen (or on a
-// desktop): bench_launcher [iterations]. The program is started first and left idle for a moment,
-// as a user would find it.
+// desktop): bench_launcher [iterations] [idle ms] [folder] [--cold]. The program is started first
+// and left idle for a moment (1.5 s unless told), as a user would find it. The entries' pictures
+// are made in `folder` when they are not there yet, so that runs given the same folder show the
+// same files, as a user's launcher does from one start to the next (a new temporary folder unless
+// told). --cold empties the system's page cache (as root) just before the first showing.
 #include "app/program.h"
 #include "core/resident_window.h"
 #include "desktop/desktop_shell.h"
@@ -12,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -26,10 +30,13 @@
 
 namespace {
 
-constexpr int idleBeforeMs = 1500;
+constexpr int defaultIdleMs = 1500;
+// After each hiding, what the hiding set off (the window manager's and the server's answers)
+// is handled before the next showing is timed.
+constexpr int settleMs = 30;
 
 // Programs found on the path and pictures made for the run, 25 in all.
-QStringList entryPaths(const QTemporaryDir& dir) {
+QStringList entryPaths(const QDir& dir) {
     QStringList paths;
     for (const char* name : {"sh", "ls", "cat", "cp", "mv", "rm", "date", "env", "vim", "python3",
                              "openbox", "xdotool", "cmake", "git", "make"}) {
@@ -38,10 +45,12 @@ QStringList entryPaths(const QTemporaryDir& dir) {
             paths << found;
     }
     for (int i = 0; paths.size() < EntryStore::slotCount; ++i) {
-        QImage picture(48, 48, QImage::Format_ARGB32);
-        picture.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
         const QString path = dir.filePath(QStringLiteral("アイコン %1.png").arg(i));
-        picture.save(path);
+        if (!QFile::exists(path)) {
+            QImage picture(48, 48, QImage::Format_ARGB32);
+            picture.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
+            picture.save(path);
+        }
         paths << path;
     }
     return paths;
@@ -69,6 +78,12 @@ bool everyRowHasAnIcon(Form5& panel) {
     return true;
 }
 
+void runEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const auto at = static_cast<size_t>(p * double(v.size() - 1) + 0.5);
@@ -86,8 +101,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     fonts::installSubstitutes();
     const int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    const int idleMs = argc > 2 ? std::max(0, atoi(argv[2])) : defaultIdleMs;
 
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : temporary.path());
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(dir.path()));
+        return 1;
+    }
     const std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, dir.path());
     const QStringList paths = entryPaths(dir);
@@ -98,9 +119,15 @@ int main(int argc, char* argv[]) {
     // Started as the program starts, and left idle as a user leaves it before reaching for the
     // launcher: whatever the program does in its first idle moments is part of what it does.
     program.start();
-    QEventLoop idle;
-    QTimer::singleShot(idleBeforeMs, &idle, &QEventLoop::quit);
-    idle.exec();
+    runEventLoopFor(idleMs);
+    // The first showing as after a long while away, when the files it reads have left memory.
+    if (argc > 4 && QByteArray(argv[4]) == "--cold") {
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2) {
+            std::fprintf(stderr, "cannot drop the page cache (run as root)\n");
+            return 1;
+        }
+    }
     QAction* launcher = program.form7().Task_R();
 
     std::vector<double> ms;
@@ -123,7 +150,7 @@ int main(int argc, char* argv[]) {
             ms.push_back(elapsed);
         }
         launcher->trigger(); // hides it again, outside the measured time
-        QApplication::processEvents();
+        runEventLoopFor(settleMs);
     }
     std::printf("launcher shown and painted, 25 entries with icons (%lld programs, %lld "
                 "pictures), %d runs\n",
@@ -133,7 +160,7 @@ int main(int argc, char* argv[]) {
                                         [](const QString& p) { return p.endsWith(".png"); })),
                 iterations);
     std::printf("first showing (creates the panel, %.1f s after the start): %.2f ms\n",
-                idleBeforeMs / 1000.0, first);
+                idleMs / 1000.0, first);
     std::printf("median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms\n", percentile(ms, 0.5),
                 percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
                 *std::max_element(ms.begin(), ms.end()));

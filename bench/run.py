@@ -1,6 +1,6 @@
 """The bar against its references, side by side on one private desktop, in one run.
 
-    python3 bench/run.py [--minutes N] [--exe PATH] [--launcher-bench PATH] [--starts N]
+    python3 bench/run.py [--minutes N] [--rounds N] [--exe PATH] [--launcher-bench PATH]
 
 Builds what it needs into build/ (and installs xeyes when it is missing), starts Xvfb with its
 screen in a file (-fbdir), openbox and trayer, and prints one row per figure: Tenmado's, the
@@ -10,11 +10,19 @@ compared) and xeyes. Screen changes are seen by reading the server's screen in p
 pointer is moved through XTest as a mouse would move it, and wakeups are the context switches
 of all of a program's threads, read from /proc: nothing of the measuring goes through the
 programs measured or asks the X server for anything while a figure is taken.
+
+Every figure is taken in rounds (five at least), the reference in the same round as Tenmado
+and, where the two cannot run at once, in alternating order; each row gives the minimum, the
+median and the maximum over the rounds, and the ratio of the medians beside the smallest and
+largest ratio of one round. The start rows run twice: on the plain desktop, and with a live
+session bus and the accessibility bridge on, as most users have them. The launcher is timed in
+the program (bench_launcher) and on the screen (a click through XTest to the panel's pixels in
+the screen file), the latter against a minimal Qt popup of the same rows; its first showing
+comes 0.3 s after the start, and once more with the page cache emptied (as root).
 """
 
 import argparse
 import ctypes
-import mmap
 import math
 import os
 import random
@@ -34,9 +42,11 @@ BUILD = os.path.join(REPO, "build")
 def parse():
     a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     a.add_argument("--minutes", type=float, default=5, help="length of each idle figure")
+    a.add_argument("--rounds", type=int, default=5, help="rounds of each figure (5 at least)")
     a.add_argument("--moving", type=float, default=30, help="seconds of each moving figure")
-    a.add_argument("--starts", type=int, default=15, help="starts of each program timed")
+    a.add_argument("--starts", type=int, default=8, help="rounds of the start figures")
     a.add_argument("--moves", type=int, default=60, help="pointer moves timed to the screen")
+    a.add_argument("--showings", type=int, default=20, help="showings of the launcher a round")
     a.add_argument("--exe", help="the program to measure (default: build/tenmado, built)")
     a.add_argument("--launcher-bench", help="the launcher benchmark (default: built)")
     a.add_argument("--no-build", action="store_true")
@@ -63,6 +73,8 @@ os.environ["TENMADO_EXE"] = ARGS.exe or os.path.join(BUILD, "tenmado")
 sys.path.insert(0, os.path.join(REPO, "tests", "desktop"))
 from desktop import Desktop, Tenmado, XTest, wait_until  # noqa: E402
 
+ROUNDS = max(5, ARGS.rounds)
+
 BARE = os.path.join(BUILD, "bench", "bench_bare_window")
 MAPWATCH = os.path.join(BUILD, "bench", "bench_mapwatch")
 LAUNCHER = ARGS.launcher_bench or os.path.join(BUILD, "bench", "bench_launcher")
@@ -74,36 +86,6 @@ CLOCK = (WIDTH - 133, 1, WIDTH - 70, 18)
 BARE_AT = (600, 200, 120, 40)
 XEYES_AT = (300, 300, 150, 100)
 STILL = (800, 600)
-
-
-class Screen:
-    """The server's screen, read in place from the file Xvfb keeps it in."""
-
-    def __init__(self, path):
-        self.file = open(path, "rb")
-        self.map = mmap.mmap(self.file.fileno(), 0, prot=mmap.PROT_READ)
-        fields = struct.unpack(">25I", self.map[:100])
-        if fields[0] > 10000:
-            fields = struct.unpack("<25I", self.map[:100])
-        header, ncolors = fields[0], fields[19]
-        self.bpl = fields[12]
-        self.offset = header + ncolors * 12
-
-    def region(self, box):
-        x0, y0, x1, y1 = box
-        rows = []
-        for y in range(y0, y1 + 1):
-            start = self.offset + y * self.bpl + x0 * 4
-            rows.append(self.map[start : start + (x1 - x0 + 1) * 4])
-        return b"".join(rows)
-
-    def pixel(self, x, y):
-        b, g, r, _ = self.map[self.offset + y * self.bpl + x * 4 : self.offset + y * self.bpl + x * 4 + 4]
-        return (r, g, b)
-
-    def close(self):
-        self.map.close()
-        self.file.close()
 
 
 def threads_of(pid):
@@ -193,10 +175,77 @@ def second_program(desktop):
     return program
 
 
-def start_bare(desktop, clock=False):
+def start_bare(desktop, mode=None, env=None):
     x, y, w, h = BARE_AT
-    args = [BARE, str(x), str(y), str(w), str(h)] + (["--clock"] if clock else [])
-    return desktop.spawn(args, log_name="bare")
+    args = [BARE, str(x), str(y), str(w), str(h)] + ([mode] if mode else [])
+    return desktop.spawn(args, env=env, log_name="bare")
+
+
+def rss_kb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except FileNotFoundError:
+        pass
+    return float("nan")
+
+
+def thread_names(pid):
+    names = []
+    for tid in threads_of(pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                names.append(f.read().strip())
+        except FileNotFoundError:
+            pass
+    return sorted(names)
+
+
+def first_time(test, timeout=5.0):
+    """The monotonic time at which test() first holds, polled without pause; None at timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if test():
+            return time.monotonic()
+    return None
+
+
+def in_turn(rounds, kinds):
+    """(round, kind) in alternating order: A B, B A, A B ... so that drift favours neither."""
+    for r in range(rounds):
+        for kind in (kinds if r % 2 == 0 else list(reversed(kinds))):
+            yield r, kind
+
+
+def drop_page_cache():
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+ENTRY_PROGRAMS = ("sh", "ls", "cat", "cp", "mv", "rm", "date", "env", "vim", "python3", "openbox",
+                  "xdotool", "cmake", "git", "make")
+
+
+def prepare_entries(desktop):
+    """The launcher's 25 entries as bench_launcher makes them (programs on the path, pictures
+    made in a folder of the desktop's), with their icons kept in the desktop's cache by one
+    run; the same files each time, as a user's launcher has."""
+    folder = os.path.join(desktop.root, "entries")
+    subprocess.run([LAUNCHER, "1", "2500", folder], env=dict(desktop.env, QT_QPA_PLATFORM="xcb"),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+    paths = [p for p in (shutil.which(n, path=desktop.env["PATH"]) for n in ENTRY_PROGRAMS) if p]
+    paths += [os.path.join(folder, "アイコン %d.png" % i) for i in range(25 - len(paths))]
+    return folder, paths
+
+
+def write_entries(program, paths):
+    text = "[EXE]\r\n" + "".join("Title%d=項目 %d\r\nEXE_N%d=%s\r\n" % (n, n, n, p)
+                                 for n, p in enumerate(paths))
+    os.makedirs(os.path.dirname(program.ini_path()), exist_ok=True)
+    with open(program.ini_path(), "wb") as f:
+        f.write(text.encode("cp932"))
 
 
 def start_xeyes(desktop):
@@ -204,44 +253,55 @@ def start_xeyes(desktop):
     return desktop.spawn(["xeyes", "-geometry", "%dx%d+%d+%d" % (w, h, x, y)], log_name="xeyes")
 
 
-def startup(desktop, screen, watch, runs):
-    """Process start to the bar (or the bare window) mapped and painted, alternately."""
-    results = {"tenmado": ([], []), "bare": ([], [])}
+def startup(desktop, watch, rounds, paths, env=None):
+    """Process start to the bar (or the bare strip) mapped and painted, in alternating order;
+    then, 2.5 s after the start (the idle warm-up done), resident memory and threads."""
+    screen = desktop.screen()
+    results = {k: {"mapped": [], "painted": [], "rss": [], "threads": []}
+               for k in ("tenmado", "bare")}
     # One copy of the program, started again and again as the bare window's one file is: the
     # first start from a file just written takes some 8 ms longer before main(), whatever the
-    # program, which is no part of the program's own start.
+    # program, which is no part of the program's own start. The first round of each warms the
+    # caches (and keeps the launcher's icons) and is not counted.
     tenmado = Tenmado(desktop)
+    if env:
+        tenmado.env.update(env)
+    write_entries(tenmado, paths)
     bar_grey = (204, 204, 204)
     bare_blue = (40, 120, 200)
-    for i in range(runs + 1):
-        for kind in ("tenmado", "bare"):
-            t0 = time.monotonic()
-            if kind == "tenmado":
-                process = tenmado.start().process
-                is_it = lambda r: r.startswith("Tenmado %d 21 " % WIDTH)
-                painted = lambda: screen.pixel(300, 8) == bar_grey
-            else:
-                process = start_bare(desktop)
-                is_it = lambda r: r.startswith("bare ")
-                painted = lambda: screen.pixel(BARE_AT[0] + 5, BARE_AT[1] + 5) == bare_blue
-            try:
-                mapped = watch.first(t0, is_it) - t0
-                wait_until(painted, timeout=15, interval=0.0005, message="painted")
-                shown = time.monotonic() - t0
-                if i > 0:  # the first start of each warms the caches
-                    results[kind][0].append(mapped * 1000)
-                    results[kind][1].append(shown * 1000)
-            finally:
-                desktop.end(process)
-            wait_until(lambda: not painted(), timeout=5, interval=0.005, message="gone")
+    for r, kind in in_turn(rounds + 1, ["tenmado", "bare"]):
+        t0 = time.monotonic()
+        if kind == "tenmado":
+            process = tenmado.start().process
+            is_it = lambda line: line.startswith("Tenmado %d 21 " % WIDTH)
+            painted = lambda: screen.pixel(300, 8) == bar_grey
+        else:
+            process = start_bare(desktop, env=dict(desktop.env, **(env or {})))
+            is_it = lambda line: line.startswith("bare ")
+            painted = lambda: screen.pixel(BARE_AT[0] + 5, BARE_AT[1] + 5) == bare_blue
+        try:
+            mapped = watch.first(t0, is_it) - t0
+            wait_until(painted, timeout=15, interval=0.0005, message="painted")
+            shown = time.monotonic() - t0
+            time.sleep(max(0, t0 + 2.5 - time.monotonic()))
+            if r > 0:
+                results[kind]["mapped"].append(mapped * 1000)
+                results[kind]["painted"].append(shown * 1000)
+                results[kind]["rss"].append(rss_kb(process.pid) / 1024)
+                results[kind]["threads"].append(thread_names(process.pid))
+        finally:
+            desktop.end(process)
+        wait_until(lambda: not painted(), timeout=5, interval=0.005, message="gone")
     return results
 
 
-def watch_clocks(screen, seconds, regions):
-    """Sleeps through the minutes and, around each boundary, watches the clocks change.
+def watch_clocks(screen, seconds, regions, each_minute=lambda: None):
+    """Sleeps through the minutes and, around each boundary, watches the clocks change; calls
+    each_minute() once a boundary's changes are seen, and at the start.
 
     Returns, per region, the milliseconds from each wall-clock minute to the change."""
     late = {name: [] for name in regions}
+    each_minute()
     end = time.time() + seconds
     while True:
         boundary = (math.floor(time.time() / 60) + 1) * 60
@@ -256,6 +316,7 @@ def watch_clocks(screen, seconds, regions):
                 if screen.region(regions[name]) != before[name]:
                     late[name].append((time.time() - boundary) * 1000)
                     pending.discard(name)
+        each_minute()
 
 
 def rate(before, after, seconds):
@@ -301,8 +362,10 @@ def reactions(screen, xtest, regions, trials):
     return times
 
 
-def launcher(desktop):
-    out = subprocess.run([LAUNCHER, "100"], env=dict(desktop.env, QT_QPA_PLATFORM="xcb"),
+def launcher(desktop, folder, cold=False):
+    """One run of bench_launcher: the first showing 0.3 s after the start, then 100 more."""
+    args = [LAUNCHER, "100", "300", folder] + (["--cold"] if cold else [])
+    out = subprocess.run(args, env=dict(desktop.env, QT_QPA_PLATFORM="xcb"),
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                          timeout=300).stdout
     first = warm = float("nan")
@@ -314,108 +377,294 @@ def launcher(desktop):
     return first, warm, out
 
 
-def row(name, ours, theirs, unit, reference):
-    ratio = ours / theirs if theirs else float("inf") if ours else 1.0
-    print("| %-44s | %10.2f %-9s | %10.2f %-9s | %-30s | %7.2f |"
-          % (name, ours, unit, theirs, unit, reference, ratio))
+# Where the launcher and the reference popup show (the launcher's design place, in pixels): a
+# pixel of the panel's grey away from any text, and the middle of the last row's picture.
+PANEL_GREY = (192, 192, 192)
+PANEL_BACKGROUND = (140, 300)
+LAST_PICTURE = {"tenmado": (46, 483), "popup": (46, 491)}
+FILE_TITLE = (60, 8)
+
+
+def press_release(xtest):
+    """A click where the pointer is; the monotonic time of the release."""
+    xtest.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+    xtest.xtst.XTestFakeButtonEvent(xtest.dpy, 1, 1, 0)
+    xtest.x11.XSync(xtest.dpy, 0)
+    time.sleep(0.01)
+    released = time.monotonic()
+    xtest.xtst.XTestFakeButtonEvent(xtest.dpy, 1, 0, 0)
+    xtest.x11.XSync(xtest.dpy, 0)
+    return released
+
+
+def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
+    """Click -> the panel painted on the screen, for Tenmado's launcher and a minimal Qt popup
+    of the same rows, in alternating rounds: the first showing 0.3 s after the start (with the
+    page cache emptied just before it when cold), then showings more."""
+    screen = desktop.screen()
+    results = {k: {"first": [], "warm": []} for k in ("tenmado", "popup")}
+    tenmado = Tenmado(desktop)
+    write_entries(tenmado, paths)
+
+    for r, kind in in_turn(rounds, ["tenmado", "popup"]):
+        corner = LAST_PICTURE[kind]
+        shown = lambda: (screen.pixel(*PANEL_BACKGROUND) == PANEL_GREY
+                         and screen.pixel(*corner) != PANEL_GREY)
+        hidden = lambda: screen.pixel(*PANEL_BACKGROUND) != PANEL_GREY
+        t0 = time.monotonic()
+        if kind == "tenmado":
+            process = tenmado.start().process
+            target = FILE_TITLE
+            ready = lambda: screen.pixel(300, 8) == (204, 204, 204)
+        else:
+            process = start_bare(desktop, "--popup")
+            target = (BARE_AT[0] + 10, BARE_AT[1] + 10)
+            ready = lambda: screen.pixel(BARE_AT[0] + 5, BARE_AT[1] + 5) == (40, 120, 200)
+        try:
+            xtest.move(*target)
+            wait_until(ready, timeout=15, interval=0.001, message="the %s strip" % kind)
+            time.sleep(max(0, t0 + 0.3 - time.monotonic()))
+            if cold:
+                drop_page_cache()
+            released = press_release(xtest)
+            at = first_time(shown)
+            if at is None:
+                raise SystemExit("the %s panel did not show" % kind)
+            results[kind]["first"].append((at - released) * 1000)
+            if cold:
+                continue
+            for _ in range(showings):
+                press_release(xtest)
+                wait_until(hidden, timeout=5, interval=0.001, message="the panel hidden")
+                # What the hiding set off is over before the next showing is timed.
+                time.sleep(0.05)
+                released = press_release(xtest)
+                at = first_time(shown)
+                if at is None:
+                    raise SystemExit("the %s panel did not show again" % kind)
+                results[kind]["warm"].append((at - released) * 1000)
+        finally:
+            desktop.end(process)
+            xtest.move(*STILL)
+        wait_until(hidden, timeout=5, interval=0.005, message="the panel gone")
+    return results
+
+
+class Table:
+    """Rows of min–median–max over rounds, Tenmado's beside its reference's."""
+
+    def __init__(self):
+        self.lines = []
+
+    @staticmethod
+    def spread(values):
+        v = [x for x in values if x == x]
+        if not v:
+            return "n/a"
+        return "%.2f–%.2f–%.2f" % (min(v), statistics.median(v), max(v))
+
+    def row(self, name, ours, theirs, unit, reference):
+        """ours, theirs: one value per round (theirs may be one constant, a target)."""
+        if not isinstance(theirs, list):
+            theirs = [theirs] * len(ours)
+        ratios = [a / b for a, b in zip(ours, theirs) if b]
+        mo, mt = median(ours), median(theirs)
+        ratio = mo / mt if mt else (float("inf") if mo else 1.0)
+        each = ("%.2f–%.2f" % (min(ratios), max(ratios))) if ratios else "n/a"
+        self.lines.append("| %-46s | %-24s | %-24s | %-5s | %-28s | %6.2f | %-11s |"
+                          % (name, self.spread(ours), self.spread(theirs), unit, reference,
+                             ratio, each))
+
+    def note(self, text):
+        self.lines.append("|   " + text)
+
+    def print(self):
+        print("| %-46s | %-24s | %-24s | %-5s | %-28s | %-6s | %-11s |"
+              % ("figure (min–median–max over rounds)", "Tenmado", "reference", "unit",
+                 "reference is", "ratio", "per round"))
+        print("|" + "---|" * 7)
+        for line in self.lines:
+            print(line)
+
+
+def per_round_medians(values, rounds):
+    size = max(1, len(values) // rounds)
+    return [median(values[i:i + size]) for i in range(0, size * rounds, size) if values[i:i + size]]
+
+
+def per_round_worst(values, rounds):
+    size = max(1, len(values) // rounds)
+    return [max(values[i:i + size]) for i in range(0, size * rounds, size) if values[i:i + size]]
+
+
+def start_rows(table, starts, label):
+    t, b = starts["tenmado"], starts["bare"]
+    ref = "bare Qt strip with text"
+    table.row("start -> bar mapped%s" % label, t["mapped"], b["mapped"], "ms", ref)
+    table.row("start -> bar painted%s" % label, t["painted"], b["painted"], "ms", ref)
+    table.row("resident memory 2.5 s after start%s" % label, t["rss"], b["rss"], "MB", ref)
+    table.row("threads 2.5 s after start%s" % label, [len(n) for n in t["threads"]],
+              [len(n) for n in b["threads"]], "", ref)
+    table.note("threads: Tenmado %s; reference %s" % (
+        " ".join(sorted({",".join(n) for n in t["threads"]})),
+        " ".join(sorted({",".join(n) for n in b["threads"]}))))
+
+
+def accessible_starts(rounds):
+    """The start rows again on a desktop with a session bus and the accessibility bridge."""
+    desktop = Desktop(WIDTH, HEIGHT, bus=True, screen_in_file=True)
+    desktop.start()
+    watch = None
+    try:
+        env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
+        for name in ("NO_AT_BRIDGE",):
+            desktop.env.pop(name, None)
+        desktop.env.update(env)
+        XTest(desktop.display).move(*STILL)
+        watch = MapWatch(desktop)
+        _, paths = prepare_entries(desktop)
+        return startup(desktop, watch, rounds, paths, env)
+    finally:
+        if watch:
+            watch.stop()
+        desktop.stop()
 
 
 def main():
-    desktop = Desktop(WIDTH, HEIGHT)
-    fbdir = os.path.join(desktop.root, "fb")
-    os.makedirs(fbdir)
-    desktop.server_args = ["-fbdir", fbdir]
+    desktop = Desktop(WIDTH, HEIGHT, screen_in_file=True)
     desktop.start()
-    screen = watch = None
+    watch = None
     try:
-        screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
+        screen = desktop.screen()
         xtest = XTest(desktop.display)
         xtest.move(*STILL)
         watch = MapWatch(desktop)
+        folder, paths = prepare_entries(desktop)
 
-        print("start-up, %d starts of each ..." % ARGS.starts, file=sys.stderr)
-        starts = startup(desktop, screen, watch, ARGS.starts)
+        print("start-up, %d rounds ..." % ARGS.starts, file=sys.stderr)
+        starts = startup(desktop, watch, ARGS.starts, paths)
+
+        print("launcher on the screen, %d rounds ..." % ROUNDS, file=sys.stderr)
+        screen_launcher = on_screen(desktop, xtest, paths, ROUNDS, ARGS.showings)
+        can_drop = os.geteuid() == 0
+        cold_screen = on_screen(desktop, xtest, paths, ROUNDS, 0, cold=True) if can_drop else None
+
+        print("launcher in the program, %d rounds ..." % ROUNDS, file=sys.stderr)
+        in_process = [launcher(desktop, folder) for _ in range(ROUNDS)]
+        cold_process = [launcher(desktop, folder, cold=True) for _ in range(ROUNDS)] \
+            if can_drop else None
 
         print("idle, %.1f minutes ..." % ARGS.minutes, file=sys.stderr)
-        shown = Tenmado(desktop).start()
+        shown = Tenmado(desktop)
+        write_entries(shown, paths)
+        shown.start()
         wait_until(lambda: screen.pixel(300, 8) == (204, 204, 204), timeout=15, message="bar")
         click(xtest, 150, 8)  # 表示: the eyes
         xtest.move(*STILL)
         wait_until(lambda: any(screen.pixel(x, 10) != (204, 204, 204) for x in range(258, 295)),
                    timeout=10, message="the eyes")
         hidden = second_program(desktop)
-        bare = start_bare(desktop, clock=True)
+        bare = start_bare(desktop, "--clock")
         xeyes = start_xeyes(desktop)
         time.sleep(3)
         pids = {"hidden": hidden.pid, "shown": shown.pid, "bare": bare.pid, "xeyes": xeyes.pid}
-        before = {name: counters(pid) for name, pid in pids.items()}
-        t0 = time.monotonic()
+        marks = []
+        mark = lambda: marks.append((time.monotonic(),
+                                     {name: counters(pid) for name, pid in pids.items()}))
         x, y, w, h = BARE_AT
         late = watch_clocks(screen, ARGS.minutes * 60,
-                            {"tenmado": CLOCK, "bare": (x, y, x + w - 1, y + h - 1)})
-        elapsed = time.monotonic() - t0
-        idle = {name: rate(before[name], counters(pid), elapsed) for name, pid in pids.items()}
+                            {"tenmado": CLOCK, "bare": (x, y, x + w - 1, y + h - 1)}, mark)
+        mark()
+        idle = {name: [] for name in pids}
+        for (t0, c0), (t1, c1) in zip(marks, marks[1:]):
+            if t1 - t0 >= 20:
+                for name in pids:
+                    idle[name].append(rate(c0[name], c1[name], t1 - t0)[0] * 60)
         for name, process in (("hidden", hidden.process), ("shown", shown.process)):
             if process.poll() is not None:
                 sys.exit("the program with the eyes %s ended during the idle figure" % name)
         desktop.end(hidden.process)
 
         print("pointer moving ...", file=sys.stderr)
-        moves = {hz: moving(xtest, {"tenmado": shown.pid, "xeyes": xeyes.pid}, hz, ARGS.moving)
-                 for hz in (20, 200)}
+        moves = {}
+        for hz in (20, 200):
+            rounds = [moving(xtest, {"tenmado": shown.pid, "xeyes": xeyes.pid}, hz,
+                             ARGS.moving / ROUNDS) for _ in range(ROUNDS)]
+            moves[hz] = rounds
         print("pointer move to screen ...", file=sys.stderr)
         x, y, w, h = XEYES_AT
         react = reactions(screen, xtest, {"tenmado": EYES, "xeyes": (x, y, x + w - 1, y + h - 1)},
                           ARGS.moves)
-        print("launcher ...", file=sys.stderr)
-        first, warm, launcher_out = launcher(desktop)
     finally:
         if watch:
             watch.stop()
-        if screen:
-            screen.close()
         desktop.stop()
 
-    per_min = lambda name: idle[name][0] * 60
-    print()
-    print("Xvfb %dx%d + openbox + trayer; every figure below from this one run" % (WIDTH, HEIGHT))
-    print()
-    print("| %-44s | %-20s | %-20s | %-30s | %-7s |" % ("figure", "Tenmado", "reference",
-                                                         "reference is", "ratio"))
-    print("|" + "---|" * 6)
+    print("with a session bus and the accessibility bridge ...", file=sys.stderr)
+    accessible = accessible_starts(ARGS.starts)
+
+    table = Table()
     m = ARGS.minutes
-    row("idle, eyes hidden, %g min: wakeups" % m, per_min("hidden"), per_min("bare"), "/min",
-        "bare Qt window")
-    row("idle, eyes hidden, %g min: wakeups" % m, per_min("hidden"), per_min("xeyes"), "/min",
-        "xeyes")
-    row("idle, eyes shown, still, %g min: wakeups" % m, per_min("shown"), per_min("xeyes"),
-        "/min", "xeyes")
-    for hz, r in moves.items():
-        row("pointer %d/s, eyes shown: wakeups" % hz, r["tenmado"][0], r["xeyes"][0], "/s",
-            "xeyes")
-        s = ARGS.moving
-        row("pointer %d/s, eyes shown: CPU in %gs" % (hz, s), r["tenmado"][1], r["xeyes"][1],
-            "ms", "xeyes")
-    row("pointer move -> eyes changed: median", median(react["tenmado"]), median(react["xeyes"]),
-        "ms", "xeyes")
-    row("pointer move -> eyes changed: p90", p90(react["tenmado"]), p90(react["xeyes"]), "ms",
-        "xeyes")
-    print("|   (eyes changed in %d of %d moves; xeyes %d)" % (len(react["tenmado"]), ARGS.moves,
-                                                             len(react["xeyes"])))
-    row("minute -> digits changed: median", median(late["tenmado"]), median(late["bare"]), "ms",
-        "minute-aligned Qt timer")
-    print("|   (%d minutes seen: %s; reference %s)" % (
+    table.row("idle, eyes hidden: wakeups a minute", idle["hidden"], idle["bare"], "/min",
+              "bare Qt strip, timerfd clock")
+    table.row("idle, eyes hidden: wakeups a minute", idle["hidden"], idle["xeyes"], "/min",
+              "xeyes")
+    table.row("idle, eyes shown, still: wakeups a minute", idle["shown"], idle["xeyes"], "/min",
+              "xeyes")
+    table.note("idle: %d windows of about a minute in %g minutes" % (len(idle["hidden"]), m))
+    for hz, rounds in moves.items():
+        s = ARGS.moving / ROUNDS
+        table.row("pointer %d/s, eyes shown: wakeups a second" % hz,
+                  [r["tenmado"][0] for r in rounds], [r["xeyes"][0] for r in rounds], "/s",
+                  "xeyes")
+        table.row("pointer %d/s, eyes shown: CPU a second" % hz,
+                  [r["tenmado"][1] / s for r in rounds], [r["xeyes"][1] / s for r in rounds],
+                  "ms", "xeyes")
+    table.row("pointer move -> eyes changed (round medians)",
+              per_round_medians(react["tenmado"], ROUNDS),
+              per_round_medians(react["xeyes"], ROUNDS), "ms", "xeyes")
+    table.note("eyes changed in %d of %d moves; xeyes %d"
+               % (len(react["tenmado"]), ARGS.moves, len(react["xeyes"])))
+    table.row("minute -> digits changed", late["tenmado"], late["bare"], "ms",
+              "timerfd at the minute")
+    table.note("%d minutes seen: %s; reference %s" % (
         len(late["tenmado"]), " ".join("%.1f" % v for v in late["tenmado"]),
         " ".join("%.1f" % v for v in late["bare"])))
-    row("launcher painted, 25 icons: warm median", warm, 16.7, "ms", "one frame at 60 Hz")
-    row("launcher painted, 25 icons: first", first, 16.7, "ms", "one frame at 60 Hz")
-    row("start -> bar mapped: median", median(starts["tenmado"][0]), median(starts["bare"][0]),
-        "ms", "bare Qt frameless window")
-    row("start -> bar painted: median", median(starts["tenmado"][1]), median(starts["bare"][1]),
-        "ms", "bare Qt frameless window")
+    table.row("launcher on screen: first, 0.3 s after start", screen_launcher["tenmado"]["first"],
+              screen_launcher["popup"]["first"], "ms", "minimal Qt popup, same rows")
+    table.row("launcher on screen: first, 0.3 s, vs a frame", screen_launcher["tenmado"]["first"],
+              16.7, "ms", "one frame at 60 Hz")
+    table.row("launcher on screen: warm (round medians)",
+              per_round_medians(screen_launcher["tenmado"]["warm"], ROUNDS),
+              per_round_medians(screen_launcher["popup"]["warm"], ROUNDS), "ms",
+              "minimal Qt popup, same rows")
+    table.row("launcher on screen: warm, worst of a round",
+              per_round_worst(screen_launcher["tenmado"]["warm"], ROUNDS),
+              16.7, "ms", "one frame at 60 Hz")
+    if cold_screen:
+        table.row("launcher on screen: first, page cache empty", cold_screen["tenmado"]["first"],
+                  cold_screen["popup"]["first"], "ms", "minimal Qt popup, same rows")
+        table.row("launcher on screen: first, page cache empty", cold_screen["tenmado"]["first"],
+                  40, "ms", "target")
+    table.row("launcher in program: first, 0.3 s after start", [r[0] for r in in_process], 16.7,
+              "ms", "one frame at 60 Hz")
+    table.row("launcher in program: warm median of 100", [r[1] for r in in_process], 8, "ms",
+              "target")
+    if cold_process:
+        table.row("launcher in program: first, page cache empty", [r[0] for r in cold_process],
+                  40, "ms", "target")
+    start_rows(table, starts, "")
+    start_rows(table, accessible, ", a11y + bus")
+
     print()
-    print("launcher benchmark's own report:")
-    print("    " + launcher_out.strip().replace("\n", "\n    "))
+    print("Xvfb %dx%d + openbox + trayer; every figure below from this one run; %d rounds "
+          "(start rows %d)" % (WIDTH, HEIGHT, ROUNDS, ARGS.starts))
+    print()
+    table.print()
+    print()
+    print("launcher benchmark's own report, last round:")
+    print("    " + in_process[-1][2].strip().replace("\n", "\n    "))
 
 
 if __name__ == "__main__":

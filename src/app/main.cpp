@@ -65,12 +65,11 @@ int main(int argc, char* argv[]) {
     fonts::installSubstitutes();
     std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, QCoreApplication::applicationDirPath());
-    program.start();
+    program.start(line.command);
     // Without a socket the program still runs; later starts then cannot reach it.
     instance.listen();
     QObject::connect(
         &instance, &SingleInstance::commandReceived, &program,
         [&program](const QByteArray& word) { program.carryOut(commandFromWord(word)); });
-    program.carryOut(line.command);
     return QApplication::exec();
 }

@@ -4,7 +4,6 @@
 #include "core/resident_window.h"
 #include "desktop/display_connection.h"
 #include "desktop/shell.h"
-#include "forms/fonts.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
@@ -14,10 +13,10 @@
 #include "panels/palette.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -107,31 +106,39 @@ void Program::followScreen() {
 // The bar is what the user waits for, so it goes to the X server before anything else is
 // made. The resident window and its tray icon follow once the bar is painted: their requests,
 // and the tray's embedding of the icon, would otherwise queue at the X server with the window
-// manager's work of putting the bar in place. A bar that is never painted (covered, or on a
-// desktop that shows no docks) holds them back a second at most.
-void Program::start() {
+// manager's work of putting the bar in place. So does the start's own command: a launcher asked
+// for on the command line comes after the bar, as the user's click would. A bar that is never
+// painted (covered, or on a desktop that shows no docks) holds them back a second at most.
+void Program::start(StartCommand first) {
+    m_firstCommand = first;
     showBar();
     display::flush();
     m_shell.watchScreens([this] { followScreen(); });
-    const auto loadResident = [this] { form7().loadOnce(); };
-    connect(&form1(), &Form::firstPainted, this, loadResident,
+    connect(&form1(), &Form::firstPainted, this, &Program::settle,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(residentAtLatestMs, this, loadResident);
+    QTimer::singleShot(residentAtLatestMs, this, &Program::settle);
     QTimer::singleShot(warmUpDelayMs, this, &Program::warmUpLauncher);
 }
 
-// The first lookups of the launcher's icons load the desktop's application index, the
-// content-type database and the icon theme, and its labels' fonts are new to the program:
-// together several frames' worth. Done once while the program idles, they are off the first
+void Program::settle() {
+    if (std::exchange(m_settled, true))
+        return;
+    form7().loadOnce();
+    carryOut(std::exchange(m_firstCommand, StartCommand::none));
+}
+
+// The first lookups of the launcher's icons on a new machine, or after its entries or the icon
+// theme changed, load the desktop's application index, the content-type database and the icon
+// theme: several frames' worth. Done once while the program idles, they are off the first
 // showing, which still reads the file afresh and looks again at any icon whose file changed.
+// Where the icons were kept from an earlier start this only reads them back, which is what the
+// first showing would otherwise do; the labels' fonts cost less than a millisecond at the first
+// showing and would cost their memory from the start if made here.
 void Program::warmUpLauncher() {
     for (const Entry& entry : m_entries->ReadEntries()) {
         if (!entry.path.isEmpty())
             m_shell.fileIcon(entry.path);
     }
-    const QString sample = QStringLiteral("Cancel 項目");
-    QFontMetrics(fonts::font(fonts::pGothic, 9.75)).horizontalAdvance(sample);
-    QFontMetrics(fonts::font(fonts::pGothic, 12, true)).horizontalAdvance(sample);
 }
 
 void Program::carryOut(StartCommand command) {

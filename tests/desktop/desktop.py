@@ -12,6 +12,7 @@ sleep, so a fast machine runs fast and a slow one still passes.
 """
 
 import ctypes
+import mmap
 import os
 import re
 import select
@@ -20,6 +21,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -274,6 +276,116 @@ class XTest:
             self.dpy = None
 
 
+
+class MapWatch:
+    """The order in which top-level windows are mapped, as the X server reports it.
+
+    A connection of its own listens for every window a client creates at the root, and then
+    for that window's own mapping, which a window manager's frame would otherwise hide. Only
+    listening, it changes nothing for the programs watched."""
+
+    CREATE_NOTIFY, MAP_NOTIFY = 16, 19
+    SUBSTRUCTURE_NOTIFY, STRUCTURE_NOTIFY = 1 << 19, 1 << 17
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        # Errors for windows gone before they were listened to are no failure of anything.
+        self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda dpy, event: 0)
+        self.x11.XSetErrorHandler(self.handler)
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % display)
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        self.x11.XSelectInput(self.dpy, root, self.SUBSTRUCTURE_NOTIFY)
+        self.x11.XSync(self.dpy, 0)
+        self.x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.x11.XPending.argtypes = [ctypes.c_void_p]
+        self.fd = self.x11.XConnectionNumber(self.dpy)
+        # (monotonic seconds, window id as "0x...")
+        self.created = []
+        self.mapped = []
+        self.stopping = False
+        self.thread = threading.Thread(target=self._listen, daemon=True)
+        self.thread.start()
+
+    def _listen(self):
+        event = ctypes.create_string_buffer(192)
+        word = struct.calcsize("P")
+        # XAnyEvent: type (int, padded), serial, send_event (int, padded), display, then the
+        # two windows of a CreateNotify (parent, window) or a MapNotify (event, window).
+        first = 4 * word
+        # Never blocked inside Xlib: a server that goes away there ends the whole process.
+        while not self.stopping:
+            if not self.x11.XPending(self.dpy):
+                select.select([self.fd], [], [], 0.05)
+                continue
+            self.x11.XNextEvent(self.dpy, event)
+            kind = struct.unpack_from("i", event.raw, 0)[0]
+            one, two = struct.unpack_from("LL", event.raw, first)
+            if kind == self.CREATE_NOTIFY:
+                self.created.append((time.monotonic(), hex(two)))
+                self.x11.XSelectInput(self.dpy, two, self.STRUCTURE_NOTIFY)
+                self.x11.XFlush(self.dpy)
+            elif kind == self.MAP_NOTIFY and one == two:
+                self.mapped.append((time.monotonic(), hex(two)))
+
+    def mapped_at(self, wid):
+        """When the window was first mapped, or None."""
+        return self._first(self.mapped, wid)
+
+    def created_at(self, wid):
+        """When the window was made, or None."""
+        return self._first(self.created, wid)
+
+    @staticmethod
+    def _first(events, wid):
+        wid = hex(int(wid, 16)) if isinstance(wid, str) else hex(wid)
+        return next((at for at, w in list(events) if w == wid), None)
+
+    def close(self):
+        self.stopping = True
+        self.thread.join()
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay(self.dpy)
+
+class Screen:
+    """The server's screen, read in place from the file Xvfb keeps it in."""
+
+    def __init__(self, path):
+        self.file = open(path, "rb")
+        self.map = mmap.mmap(self.file.fileno(), 0, prot=mmap.PROT_READ)
+        fields = struct.unpack(">25I", self.map[:100])
+        if fields[0] > 10000:
+            fields = struct.unpack("<25I", self.map[:100])
+        header, ncolors = fields[0], fields[19]
+        self.bpl = fields[12]
+        self.offset = header + ncolors * 12
+
+    def region(self, box):
+        x0, y0, x1, y1 = box
+        rows = []
+        for y in range(y0, y1 + 1):
+            start = self.offset + y * self.bpl + x0 * 4
+            rows.append(self.map[start : start + (x1 - x0 + 1) * 4])
+        return b"".join(rows)
+
+    def pixel(self, x, y):
+        b, g, r, _ = self.map[self.offset + y * self.bpl + x * 4 : self.offset + y * self.bpl + x * 4 + 4]
+        return (r, g, b)
+
+    def close(self):
+        self.map.close()
+        self.file.close()
+
 # The window managers the program is tried under: how each starts without a session, and the
 # root window property that tells it has taken over the screen.  openbox announces itself
 # before it has taken over the screen (a window mapped in between is never managed); its client
@@ -299,15 +411,19 @@ class Desktop:
     host that starts after the program."""
 
     def __init__(self, width=1024, height=768, tray_align="right", tray="trayer", bus=False,
-                 window_manager="openbox"):
+                 window_manager="openbox", screen_in_file=False):
         self.width, self.height = width, height
         self.tray_align = tray_align
         # True and False mean trayer and none.
         self.tray_kind = "trayer" if tray is True else (None if tray is False else tray)
         self.bus = bus
         self.window_manager = window_manager
-        # More arguments for Xvfb, such as "-fbdir" for a screen that can be read in place.
+        # More arguments for Xvfb.
         self.server_args = []
+        # The server's screen kept in a file, read in place by screen(): no request to the
+        # server, so reading it changes nothing of what is being watched.
+        self.screen_in_file = screen_in_file
+        self._screen = None
         self.processes = []
         self.root = tempfile.mkdtemp(prefix="tenmado-desktop-")
         self.env = self._private_env()
@@ -388,6 +504,10 @@ class Desktop:
 
     def start(self):
         try:
+            if self.screen_in_file:
+                folder = os.path.join(self.root, "fb")
+                os.makedirs(folder, exist_ok=True)
+                self.server_args = self.server_args + ["-fbdir", folder]
             self._start_server()
             self._start_window_manager()
             if self.bus:
@@ -398,6 +518,12 @@ class Desktop:
             self.stop()
             raise
         return self
+
+    def screen(self):
+        """The screen as the server keeps it in its file (screen_in_file)."""
+        if self._screen is None:
+            self._screen = Screen(os.path.join(self.root, "fb", "Xvfb_screen0"))
+        return self._screen
 
     def _start_server(self):
         # Whatever a started process leaves behind comes to this process, which waits for it,
@@ -591,6 +717,9 @@ class Desktop:
         if getattr(self, "_xtest", None) is not None:
             self._xtest.close()
             self._xtest = None
+        if self._screen is not None:
+            self._screen.close()
+            self._screen = None
         for p in reversed(self.processes):
             self.end(p)
         self.processes = []
@@ -962,6 +1091,7 @@ class DesktopTestCase(unittest.TestCase):
     window_manager = "openbox"
     tray = "trayer"
     bus = False
+    screen_in_file = False
     artifacts = ""
 
     @classmethod
@@ -975,6 +1105,7 @@ class DesktopTestCase(unittest.TestCase):
             window_manager=cls.window_manager,
             tray=cls.tray,
             bus=cls.bus,
+            screen_in_file=cls.screen_in_file,
         ).start()
         cls.addClassCleanup(cls.desktop.stop)
 

@@ -149,6 +149,7 @@ private slots:
     void pictureKeepsItsProportions();
     void programIconWithoutTheme();
     void iconFollowsItsFile();
+    void iconFollowsItsTheme();
 
     void followPointerSeesWhereThePointerIs();
     void setWindowPosKeepsTheWindow();
@@ -565,6 +566,35 @@ void TestDesktopShell::iconFollowsItsFile() {
     QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::green));
 }
 
+// Icons outlive the process in the user's cache, but never a theme changed or updated in place.
+void TestDesktopShell::iconFollowsItsTheme() {
+    const QString entryFile = odd(QStringLiteral("green.desktop"));
+    const QString picture = path(QStringLiteral("icons/tenmado-test/16x16/apps/tenmado-green.png"));
+    const auto centre = [&] { return m_shell->fileIcon(entryFile).toImage().pixelColor(8, 8); };
+    QCOMPARE(centre(), QColor(Qt::green));
+    const QString cache = path(QStringLiteral("cache/tenmado/icons"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), 5000);
+
+    writeFile(path(QStringLiteral("icons/tenmado-other/index.theme")),
+              "[Icon Theme]\nName=tenmado-other\nDirectories=16x16/apps\n\n"
+              "[16x16/apps]\nSize=16\nType=Fixed\n");
+    writePicture(path(QStringLiteral("icons/tenmado-other/16x16/apps/tenmado-green.png")), {16, 16},
+                 Qt::cyan);
+    QIcon::setThemeName(QStringLiteral("tenmado-other"));
+    QCOMPARE(centre(), QColor(Qt::cyan));
+    QIcon::setThemeName(QStringLiteral("tenmado-test"));
+    QCOMPARE(centre(), QColor(Qt::green));
+
+    // An update replaces the theme's files and so changes its folder.
+    const QString updated = path(QStringLiteral("icons/tenmado-test/16x16/apps/new.png"));
+    writePicture(updated, {16, 16}, Qt::darkYellow);
+    QVERIFY(QFile::remove(picture));
+    QVERIFY(QFile::rename(updated, picture));
+    QDir(path(QStringLiteral("icons/tenmado-test"))).mkdir(QStringLiteral("updated"));
+    QCoreApplication::processEvents(); // the next showing, in the event loop's next pass
+    QCOMPARE(centre(), QColor(Qt::darkYellow));
+}
+
 void TestDesktopShell::followPointerSeesWhereThePointerIs() {
     QCursor::setPos(12, 34);
     QTimer pace;
@@ -673,6 +703,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_DIRS", base + "/sysdata");
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_CONFIG_DIRS", base + "/sysconfig");
+    qputenv("XDG_CACHE_HOME", base + "/cache");
     qputenv("PATH", base + "/bin:" + qgetenv("PATH"));
     qputenv("TENMADO_PWNED", base + "/pwned");
     QApplication app(argc, argv);

@@ -8,9 +8,14 @@ import socket
 import stat
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
-from desktop import BAR_HEIGHT, DesktopTestCase, Tenmado, assert_never, is_dark, wait_until
+from desktop import (BAR_HEIGHT, DesktopTestCase, MapWatch, Tenmado, assert_never, is_dark,
+                     wait_until)
+
+BAR_GREY = (204, 204, 204)
 
 EYES = (256, 0, 296, 18)
 
@@ -386,3 +391,52 @@ class CommandLine(DesktopTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class FirstStartWithACommand(DesktopTestCase):
+    """A command given to the very first start waits for the bar, as a click on it would."""
+
+    artifacts = "instance"
+    screen_in_file = True
+
+    def test_the_launcher_comes_after_the_bar_is_shown(self):
+        watch = MapWatch(self.desktop.display)
+        self.addCleanup(watch.close)
+        self.program = Tenmado(self.desktop)
+        self.addCleanup(self.program.stop)
+        # Entries with icons to look up: the launcher then has work of its own before it shows.
+        programs = [shutil.which(n) for n in ("sh", "ls", "cat", "cp", "env", "python3")]
+        text = "[EXE]\r\n" + "".join(
+            "Title%d=Item %d\r\nEXE_N%d=%s\r\n" % (n, n, n, path)
+            for n, path in enumerate(p for p in programs if p)
+        )
+        os.makedirs(os.path.dirname(self.program.ini_path()), exist_ok=True)
+        with open(self.program.ini_path(), "w") as f:
+            f.write(text)
+
+        screen = self.desktop.screen()
+        painted = []
+
+        def watch_the_bar():
+            deadline = time.monotonic() + 15
+            while not painted and time.monotonic() < deadline:
+                if screen.pixel(300, 8) == BAR_GREY:
+                    painted.append(time.monotonic())
+                time.sleep(0.0005)
+
+        looking = threading.Thread(target=watch_the_bar)
+        looking.start()
+        self.program.start("--launcher")
+        panel = wait_until(lambda: self.program.form("Form5"), timeout=10, message="the launcher")
+        bar = self.program.bar()
+        looking.join()
+        self.assertTrue(painted, "the bar was never painted")
+        panel_made = wait_until(lambda: watch.created_at(panel.id), message="the panel made")
+        panel_mapped = wait_until(lambda: watch.mapped_at(panel.id), message="the panel mapped")
+        bar_mapped = wait_until(lambda: watch.mapped_at(bar.id), message="the bar mapped")
+        self.assertLess(bar_mapped, panel_mapped)
+        # Made only once the bar is on the screen: nothing of the launcher holds the bar back.
+        self.assertLess(painted[0], panel_made,
+                        "bar painted %.1f ms after the panel was made"
+                        % ((painted[0] - panel_made) * 1000))
+        wait_until(self.program.tray_icon, timeout=10, message="the icon in trayer")

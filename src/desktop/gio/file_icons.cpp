@@ -4,6 +4,7 @@
 
 #include "desktop/shell.h"
 #include "gio/shell_target.h"
+#include "icon_cache.h"
 #include "wine/windows_side.h"
 
 #include <QApplication>
@@ -15,15 +16,18 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 
-#include <sys/stat.h>
+#include <optional>
 
 namespace {
 
 constexpr int side = 16;
 // A desktop entry is a few kilobytes; anything far larger is not one worth reading whole.
 constexpr qint64 largestEntry = 1 << 20;
+constexpr int saveDelayMs = 1000;
 
 qreal pixelRatio() {
     return qApp ? qApp->devicePixelRatio() : 1.0;
@@ -231,56 +235,83 @@ QPixmap windowsProgramIcon(const QString& path) {
                      QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 }
 
-// What a file's icon was drawn from: the same file, unchanged, gives the same icon.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileStamp of(const QString& path) {
-        FileStamp stamp;
-        struct stat st {};
-        if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0)
-            return stamp;
-        stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-        return stamp;
+// What, besides the themes' names, the icons depend on: the theme folders (a theme installed
+// or updated changes its folder) and the folders of desktop entries (a program's entry added or
+// removed). Looked at once per pass of the event loop, so the launcher's rows share one look.
+QByteArray folderStamps() {
+    static QByteArray stamps;
+    static bool fresh = false;
+    if (fresh)
+        return stamps;
+    QStringList folders;
+    const QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(),
+                             QStringLiteral("hicolor")};
+    for (const QString& base : QIcon::themeSearchPaths()) {
+        if (base.startsWith(QLatin1Char(':')))
+            continue;
+        folders << base;
+        for (const QString& theme : themes) {
+            if (!theme.isEmpty())
+                folders << base + QLatin1Char('/') + theme;
+        }
     }
-
-    bool operator==(const FileStamp& o) const {
-        const auto same = [](const timespec& a, const timespec& b) {
-            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-        };
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               same(modified, o.modified) && same(changed, o.changed);
+    folders << QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    stamps.clear();
+    for (const QString& folder : folders) {
+        const FileStamp stamp = FileStamp::of(folder);
+        stamps += QFile::encodeName(folder) + ' ' +
+                  (stamp.exists ? QByteArray::number(qint64(stamp.modified.tv_sec)) + '.' +
+                                      QByteArray::number(qint64(stamp.modified.tv_nsec))
+                                : QByteArray("-")) +
+                  '\n';
     }
-};
+    if (qApp) {
+        fresh = true;
+        QTimer::singleShot(0, qApp, [] { fresh = false; });
+    }
+    return stamps;
+}
 
-struct CachedIcon {
-    QString location;
-    // Addresses, and files on other computers, have no file here; their (absent) icon never
-    // changes.
-    bool onDisk = false;
-    FileStamp stamp;
-    QPixmap icon;
-};
-
-QHash<QString, CachedIcon>& fileIcons() {
-    static QHash<QString, CachedIcon> icons;
-    return icons;
+IconCache& iconCache() {
+    static IconCache cache = [] {
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return IconCache(folder.isEmpty() ? QString() : folder + QStringLiteral("/tenmado/icons"));
+    }();
+    return cache;
 }
 
 // A new theme, or a new place to look for themes, may change every icon.
-void forgetIconsOfOtherThemes() {
-    static QString drawnWith;
-    const QString key = themeKey();
-    if (key == drawnWith)
+void useEnvironment(IconCache& cache) {
+    static QByteArray names;
+    static QByteArray folders;
+    const QByteArray nowNames = themeKey().toUtf8();
+    const QByteArray nowFolders = folderStamps();
+    if (nowNames == names && nowFolders == folders)
         return;
-    drawnWith = key;
+    // Qt reads a theme's index once; a theme updated in place is read afresh.
+    if (!folders.isEmpty() && nowFolders != folders)
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
+    names = nowNames;
+    folders = nowFolders;
     themeIcons().clear();
-    fileIcons().clear();
+    cache.setEnvironment(names + '\n' + folders);
+}
+
+// Written once the showing that looked the icons up is over; a lost write costs only time.
+void saveSoon(IconCache& cache) {
+    static bool pending = false;
+    if (pending || !cache.hasUnsavedChanges())
+        return;
+    if (!qApp) {
+        cache.save();
+        return;
+    }
+    pending = true;
+    QTimer::singleShot(saveDelayMs, qApp, [&cache] {
+        pending = false;
+        cache.save();
+    });
 }
 
 } // namespace
@@ -288,32 +319,33 @@ void forgetIconsOfOtherThemes() {
 namespace shell {
 
 QPixmap fileIcon16(const QString& path) {
-    forgetIconsOfOtherThemes();
-    const auto cached = fileIcons().constFind(path);
-    if (cached != fileIcons().constEnd() &&
-        (!cached->onDisk || FileStamp::of(cached->location) == cached->stamp))
-        return cached->icon;
+    const QString folder = Shell::workingFolder();
     // A Windows path is looked at where the Wine prefix puts it; where it puts it nowhere,
     // the entry names nothing to draw.
-    const ShellTarget target = findTarget(wine::linuxPath(path), Shell::workingFolder());
-    CachedIcon entry;
-    entry.location = target.location;
-    entry.icon = lookUp(target);
+    const QString mapped = wine::linuxPath(path);
+    // Addresses and missing files have no icon: telling so needs no GIO.
+    const QString location = localPath(mapped, folder);
+    const FileStamp stamp = FileStamp::of(location);
+    if (!stamp.exists)
+        return {};
+    IconCache& cache = iconCache();
+    useEnvironment(cache);
+    if (const std::optional<QPixmap> kept = cache.find(path, location, stamp))
+        return *kept;
+    const ShellTarget target = findTarget(mapped, folder);
+    const QPixmap icon = lookUp(target);
     switch (target.kind) {
+    case ShellTarget::Kind::missing:    // something may yet appear by that name
+    case ShellTarget::Kind::unexamined: // GIO may load in another start
     case ShellTarget::Kind::address:
     case ShellTarget::Kind::otherHost:
-        break;
-    case ShellTarget::Kind::missing:
-        // Something may yet appear by that name.
-        fileIcons().remove(path);
-        return entry.icon;
+        return icon;
     default:
-        entry.onDisk = true;
-        entry.stamp = FileStamp::of(target.location);
         break;
     }
-    fileIcons().insert(path, entry);
-    return entry.icon;
+    cache.insert(path, target.location, FileStamp::of(target.location), icon);
+    saveSoon(cache);
+    return icon;
 }
 
 } // namespace shell

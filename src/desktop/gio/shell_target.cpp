@@ -120,6 +120,18 @@ ShellTarget inspect(const QString& path) {
     return target;
 }
 
+// The local path a file: address names, and whether it names another computer instead.
+QString uriPath(const QString& file, bool* elsewhere) {
+    gchar* host = nullptr;
+    gchar* local = g_filename_from_uri(file.toUtf8().constData(), &host, nullptr);
+    // GLib gives the path whatever the host, and the same path here is another file.
+    *elsewhere = host && *host && g_ascii_strcasecmp(host, "localhost") != 0;
+    const QString path = local && !*elsewhere ? fromFilename(local) : QString();
+    g_free(host);
+    g_free(local);
+    return path;
+}
+
 } // namespace
 
 namespace shell {
@@ -128,24 +140,27 @@ ShellTarget findTarget(const QString& file, const QString& folder) {
     if (file.isEmpty())
         return {};
     const char* scheme = addressScheme(file);
-    if (scheme && std::strcmp(scheme, "file") != 0)
-        return {Kind::address, file, {}};
     if (!scheme)
         return inspect(resolvedPath(file, folder));
-    gchar* host = nullptr;
-    gchar* local = g_filename_from_uri(file.toUtf8().constData(), &host, nullptr);
-    // GLib gives the path whatever the host, and the same path here is another file.
-    const bool elsewhere = host && *host && g_ascii_strcasecmp(host, "localhost") != 0;
-    g_free(host);
-    if (elsewhere) {
-        g_free(local);
+    if (std::strcmp(scheme, "file") != 0)
+        return {Kind::address, file, {}};
+    bool elsewhere = false;
+    const QString path = uriPath(file, &elsewhere);
+    if (elsewhere)
         return {Kind::otherHost, file, {}};
-    }
-    if (!local)
-        return {}; // not a file: URI GLib can read
-    const QString path = fromFilename(local);
-    g_free(local);
-    return inspect(path);
+    return path.isEmpty() ? ShellTarget{} : inspect(path); // empty: not a file: URI GLib reads
+}
+
+QString localPath(const QString& file, const QString& folder) {
+    if (file.isEmpty())
+        return {};
+    const char* scheme = addressScheme(file);
+    if (!scheme)
+        return resolvedPath(file, folder);
+    if (std::strcmp(scheme, "file") != 0)
+        return {};
+    bool elsewhere = false;
+    return uriPath(file, &elsewhere);
 }
 
 } // namespace shell

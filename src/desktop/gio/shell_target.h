@@ -37,4 +37,8 @@ namespace shell {
 // other systems mark every file, is still a document.
 ShellTarget findTarget(const QString& file, const QString& folder);
 
+// The local path findTarget would look at for `file`, found without looking at the file itself
+// (so without GIO); empty for an address, a file: URI on another host, or an empty text.
+QString localPath(const QString& file, const QString& folder);
+
 } // namespace shell

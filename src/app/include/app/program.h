@@ -28,9 +28,9 @@ public:
     Program(Shell& shell, const QString& programFolder);
     ~Program() override;
 
-    // Shows the bar, then loads the resident window, which adds the tray icon and finds the
-    // bar already shown.
-    void start();
+    // Shows the bar, then, once it is painted, loads the resident window, which adds the tray
+    // icon and finds the bar already shown, and carries out `first`, the start's own command.
+    void start(StartCommand first = StartCommand::none);
     // What start() leaves for the program's first idle moment: the launcher's icons and fonts.
     void warmUpLauncher();
     // A command from a start of the program (its own or a later one's): exactly what the
@@ -80,10 +80,13 @@ public:
 private:
     enum class Placing { unlessShown, evenIfShown };
     template <class F> F& hangFromBar(F& window, Placing placing = Placing::unlessShown);
+    void settle();
 
     Shell& m_shell;
     std::unique_ptr<EntryStore> m_entries;
     std::function<void()> m_end;
+    StartCommand m_firstCommand = StartCommand::none;
+    bool m_settled = false;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<Form3> m_form3;
