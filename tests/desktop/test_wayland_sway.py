@@ -333,6 +333,52 @@ class Sway(unittest.TestCase):
         self.assertGreater(box[3], 60, box)
         self.assertAlmostEqual(box[0] + box[2] / 2, WIDTH / 2, delta=1)
 
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_the_bar_and_the_open_panels_follow_the_outputs_size(self):
+        self.start_program()
+        palette = self.window_shown(self.screenshot("start"), "palette",
+                                    lambda: self.click(WIDTH - 50, 8))
+        shot = self.screenshot("palette")
+        # The balloon and the face at the bar's right end.
+        icons = self.region(shot, (WIDTH - 60, 0, 60, BAR_HEIGHT))
+        picture = self.region(shot, palette)
+        for width, height in ((1024, 768), (1920, 1080)):
+            size = "%dx%d" % (width, height)
+            self.swaymsg("output", "HEADLESS-1", "resolution", size)
+            area = wait_for(lambda: (w := self.workspace()) and w["rect"]["width"] == width
+                            and w["rect"])
+            self.assertEqual(area, {"x": 0, "y": BAR_HEIGHT, "width": width,
+                                    "height": height - BAR_HEIGHT}, size)
+
+            def followed():
+                shot = self.screenshot(size)
+                return (
+                    self.region(shot, (width - 60, 0, 60, BAR_HEIGHT)) == icons
+                    and self.pixel(shot, width - 300, BAR_HEIGHT - 1) == (0, 0, 0)
+                    and self.region(shot, (width - PALETTE[0], height - PALETTE[1]) + PALETTE)
+                    == picture
+                ) and shot
+
+            self.assertTrue(wait_for(followed, 5),
+                            "the bar or the palette did not follow the output to " + size)
+
+    @unittest.skipIf(not POINTER or not shutil.which("waybar"),
+                     "the tests' virtual pointer or waybar is missing")
+    def test_the_palette_stays_clear_of_a_panel_along_the_bottom(self):
+        config = os.path.join(self.work, "waybar.json")
+        with open(config, "w") as f:
+            json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["clock"]},
+                      f)
+        waybar = subprocess.Popen(["waybar", "-c", config], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, waybar)
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["height"] == HEIGHT - TRAY_HEIGHT),
+                        "waybar kept no strip at the bottom")
+        self.start_program()
+        palette = self.window_shown(self.screenshot("start"), "palette-over-waybar",
+                                    lambda: self.click(WIDTH - 50, 8))
+        self.assertEqual(palette, (WIDTH - PALETTE[0], HEIGHT - TRAY_HEIGHT - PALETTE[1]) + PALETTE)
+
     def test_the_tray_icon_shows_in_waybars_tray(self):
         self.start_bus()
         config = os.path.join(self.work, "waybar.json")

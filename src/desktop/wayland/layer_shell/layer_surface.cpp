@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 
 using QtWaylandClient::QWaylandWindow;
@@ -131,9 +133,18 @@ void LayerSurface::zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t wid
         applyConfigureWhenPossible();
         return;
     }
-    // The first configure is the expose: the window draws its first frame now.
+    // The first configure is the expose: the window draws its first frame now. It is also the
+    // compositor's placing of the window, which a window manager would report as a move: a
+    // window that waits for that report to see whether it was put elsewhere than it asked
+    // would otherwise take a later move (of its own, or the toolkit's when the output changes)
+    // for that report and undo it.
     m_configured = true;
     applyConfigure();
+    // The toolkit passes a window's move on to its widget only when the place changed.
+    if (QWidget* widget = QWidget::find(window()->window()->winId())) {
+        QMoveEvent placed(widget->pos(), widget->pos());
+        QCoreApplication::sendEvent(widget, &placed);
+    }
     if (m_exposeRegion.isEmpty())
         m_exposeRegion = QRegion(QRect(QPoint(), window()->geometry().size()));
     window()->handleExpose(m_exposeRegion);
