@@ -128,7 +128,7 @@ set_target_properties(tenmado_layer_shell PROPERTIES
 # Qt's own headers are not ours to keep warning-free.
 target_include_directories(tenmado_layer_shell SYSTEM PRIVATE ${gen} ${private})
 target_include_directories(tenmado_layer_shell PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
-target_link_libraries(tenmado_layer_shell PRIVATE Qt6::WaylandClient Qt6::GuiPrivate
+target_link_libraries(tenmado_layer_shell PRIVATE Qt6::WaylandClient Qt6::GuiPrivate Qt6::Widgets
     PkgConfig::WAYLAND_CLIENT)
 # Made with the program, since the program looks for it when it starts on such a desktop.
 add_dependencies(tenmado_wayland tenmado_layer_shell)

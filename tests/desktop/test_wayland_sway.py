@@ -23,6 +23,12 @@ GREY = (192, 192, 192)
 POINTER = os.environ.get("TENMADO_VIRTUAL_POINTER", "")
 # waybar's strip along the bottom, with its tray.
 TRAY_HEIGHT = 24
+WIDTH, HEIGHT = 1280, 800
+BAR_HEIGHT = 21
+HELP_PANEL = (148, 21, 177, 313)  # its left edge on the launcher's right edge, under the bar
+PALETTE = (125, 45)
+MAKERS_PAGE = (478, 125)
+REGISTRATION = (478, 129)
 
 
 def wait_for(check, seconds=15):
@@ -211,6 +217,167 @@ class Sway(unittest.TestCase):
             env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10,
         )
         return r.stdout.decode() if r.returncode == 0 else ""
+
+    def start_program(self):
+        program = subprocess.Popen([EXE], env=self.env, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["y"] == BAR_HEIGHT), "no bar")
+        # The bar is drawn once it is placed; a click before that finds no title under it.
+        self.assertTrue(wait_for(lambda: self.pixel(self.screenshot("before"), 300, 20)
+                                 == (0, 0, 0)), "the bar was not drawn")
+        return program
+
+    def click(self, x, y, *button, size=(WIDTH, HEIGHT)):
+        subprocess.run([POINTER, str(x), str(y), str(size[0]), str(size[1]), *button],
+                       env=self.env, check=True, timeout=10)
+
+    def changed(self, before, after, left=0):
+        """The box around what changed between two screenshots, below the bar (whose
+        highlights and clock change too) and right of `left`, as (x, y, width, height)."""
+        out = subprocess.run(
+            ["convert", before, after, "-compose", "difference", "-composite",
+             "-crop", "+%d+%d" % (left, BAR_HEIGHT), "+repage", "-threshold", "0",
+             "-format", "%[max] %@", "info:"],
+            check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        ).stdout.decode().split()
+        if float(out[0]) == 0:
+            return None
+        w, h, x, y = (int(n) for n in out[1].replace("x", "+").split("+"))
+        return (x + left, y + BAR_HEIGHT, w, h)
+
+    def window_shown(self, before, name, act, left=0):
+        """What `act` brings on the screen, once it has come, as (x, y, width, height)."""
+        act()
+
+        def shown():
+            box = self.changed(before, self.screenshot(name), left)
+            # Still being drawn while the box grows.
+            time.sleep(0.2)
+            return box and box == self.changed(before, self.screenshot(name), left) and box
+
+        box = wait_for(shown, 5)
+        self.assertTrue(box, "nothing came on the screen for " + name)
+        return box
+
+    def region(self, shot, box):
+        x, y, w, h = box
+        return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                               "-depth", "8", "rgb:-"], check=True,
+                              stdout=subprocess.PIPE).stdout
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_panels_and_dialogs_at_their_places(self):
+        self.start_program()
+        shot = self.screenshot("start")
+        # "特別": the maker's page, centred on the output.
+        page = self.window_shown(shot, "makers-page", lambda: self.click(184, 8))
+        self.assertEqual(page[2:], MAKERS_PAGE)
+        self.assertAlmostEqual(page[0], (WIDTH - MAKERS_PAGE[0]) // 2, delta=1)
+        self.assertAlmostEqual(page[1], (HEIGHT - MAKERS_PAGE[1]) // 2, delta=1)
+        self.click(page[0] + 392 + 30, page[1] + 72 + 12)  # its Cancel
+        self.assertTrue(wait_for(lambda: not self.changed(shot, self.screenshot("closed"))),
+                        "the maker's page did not close")
+
+        # The balloon icon: the palette, flush with the bottom-right corner.
+        palette = self.window_shown(shot, "palette", lambda: self.click(WIDTH - 50, 8))
+        self.assertEqual(palette, (WIDTH - PALETTE[0], HEIGHT - PALETTE[1]) + PALETTE)
+        shot = self.screenshot("palette")
+
+        # The help hangs from the bar beside the launcher, which is open already.
+        subprocess.run([EXE, "--launcher"], env=self.env, check=True, timeout=10)
+        self.assertTrue(wait_for(lambda: self.pixel(self.screenshot("launcher"), 85, 220)
+                                 == GREY), "no launcher")
+        shot = self.screenshot("launcher")
+        help_panel = self.window_shown(
+            shot, "help",
+            lambda: subprocess.run([EXE, "--help-panel"], env=self.env, check=True, timeout=10))
+        self.assertEqual(help_panel, HELP_PANEL)
+
+        # A right click on a launcher row: the registration dialog, centred on the output.
+        # The launcher frames the row too, left of the help panel.
+        shot = self.screenshot("help")
+        dialog = self.window_shown(shot, "registration", lambda: self.click(80, 40, "right"),
+                                   left=HELP_PANEL[0] + HELP_PANEL[2])
+        self.assertEqual(dialog[2:], REGISTRATION)
+        self.assertAlmostEqual(dialog[0], (WIDTH - REGISTRATION[0]) // 2, delta=1)
+        self.assertAlmostEqual(dialog[1], (HEIGHT - REGISTRATION[1]) // 2, delta=1)
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_a_message_box_is_centred_on_the_output(self):
+        self.start_program()
+        shot = self.screenshot("start")
+        # "編集" says how to register an entry in a message box.
+        box = self.window_shown(shot, "message-box", lambda: self.click(114, 8))
+        x, y, w, h = box
+        self.assertAlmostEqual(x + w / 2, WIDTH / 2, delta=1)
+        # Centred with room for a title bar, which a layer surface does not have.
+        self.assertLess(abs(y + h / 2 - HEIGHT / 2), 20, box)
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_a_message_box_shows_over_the_window_it_comes_from(self):
+        # No program of the machine's opens the maker's address: its OK shows it in a box.
+        view = os.path.join(self.work, "share")
+        os.makedirs(os.path.join(view, "applications"))
+        for folder in ("/usr/local/share", "/usr/share"):
+            for name in os.listdir(folder) if os.path.isdir(folder) else []:
+                if name != "applications" and not os.path.exists(os.path.join(view, name)):
+                    os.symlink(os.path.join(folder, name), os.path.join(view, name))
+        self.env.update(XDG_DATA_DIRS=view, XDG_DATA_HOME=os.path.join(self.work, "data"))
+        self.start_program()
+        page = self.window_shown(self.screenshot("start"), "makers-page",
+                                 lambda: self.click(184, 8))
+        shot = self.screenshot("makers-page")
+        box = self.window_shown(shot, "address", lambda: self.click(page[0] + 392 + 30,
+                                                                     page[1] + 32 + 12))
+        # All of it, over the page: not a strip along the page's top edge.
+        self.assertGreater(box[3], 60, box)
+        self.assertAlmostEqual(box[0] + box[2] / 2, WIDTH / 2, delta=1)
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_the_bar_and_the_open_panels_follow_the_outputs_size(self):
+        self.start_program()
+        palette = self.window_shown(self.screenshot("start"), "palette",
+                                    lambda: self.click(WIDTH - 50, 8))
+        shot = self.screenshot("palette")
+        # The balloon and the face at the bar's right end.
+        icons = self.region(shot, (WIDTH - 60, 0, 60, BAR_HEIGHT))
+        picture = self.region(shot, palette)
+        for width, height in ((1024, 768), (1920, 1080)):
+            size = "%dx%d" % (width, height)
+            self.swaymsg("output", "HEADLESS-1", "resolution", size)
+            area = wait_for(lambda: (w := self.workspace()) and w["rect"]["width"] == width
+                            and w["rect"])
+            self.assertEqual(area, {"x": 0, "y": BAR_HEIGHT, "width": width,
+                                    "height": height - BAR_HEIGHT}, size)
+
+            def followed():
+                shot = self.screenshot(size)
+                return (
+                    self.region(shot, (width - 60, 0, 60, BAR_HEIGHT)) == icons
+                    and self.pixel(shot, width - 300, BAR_HEIGHT - 1) == (0, 0, 0)
+                    and self.region(shot, (width - PALETTE[0], height - PALETTE[1]) + PALETTE)
+                    == picture
+                ) and shot
+
+            self.assertTrue(wait_for(followed, 5),
+                            "the bar or the palette did not follow the output to " + size)
+
+    @unittest.skipIf(not POINTER or not shutil.which("waybar"),
+                     "the tests' virtual pointer or waybar is missing")
+    def test_the_palette_stays_clear_of_a_panel_along_the_bottom(self):
+        config = os.path.join(self.work, "waybar.json")
+        with open(config, "w") as f:
+            json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["clock"]},
+                      f)
+        waybar = subprocess.Popen(["waybar", "-c", config], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, waybar)
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["height"] == HEIGHT - TRAY_HEIGHT),
+                        "waybar kept no strip at the bottom")
+        self.start_program()
+        palette = self.window_shown(self.screenshot("start"), "palette-over-waybar",
+                                    lambda: self.click(WIDTH - 50, 8))
+        self.assertEqual(palette, (WIDTH - PALETTE[0], HEIGHT - TRAY_HEIGHT - PALETTE[1]) + PALETTE)
 
     def test_the_tray_icon_shows_in_waybars_tray(self):
         self.start_bus()

@@ -1,7 +1,8 @@
 /* Moves a pointer of its own to a point of the output and clicks there, as a mouse would:
  *
- *   virtual_pointer X Y WIDTH HEIGHT
+ *   virtual_pointer X Y WIDTH HEIGHT [right]
  *
+ * with the left button, or the right one when asked.
  * The compositor (sway, or another that offers virtual pointers) must be named by
  * WAYLAND_DISPLAY. Ends with 0 once the compositor has taken every event. */
 #define _POSIX_C_SOURCE 200809L
@@ -15,15 +16,15 @@
 #include <string.h>
 #include <time.h>
 
-enum { buttonLeft = 0x110, released = 0, pressed = 1 };
+enum { buttonLeft = 0x110, buttonRight = 0x111, released = 0, pressed = 1 };
 
 struct globals {
     struct wl_seat* seat;
     struct zwlr_virtual_pointer_manager_v1* manager;
 };
 
-static void global(void* data, struct wl_registry* registry, uint32_t name,
-                   const char* interface, uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t version) {
     struct globals* found = data;
     (void)version;
     if (strcmp(interface, wl_seat_interface.name) == 0 && !found->seat)
@@ -54,10 +55,11 @@ static void send(struct wl_display* display, struct zwlr_virtual_pointer_v1* poi
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fputs("usage: virtual_pointer X Y WIDTH HEIGHT\n", stderr);
+    if (argc < 5 || argc > 6 || (argc == 6 && strcmp(argv[5], "right") != 0)) {
+        fputs("usage: virtual_pointer X Y WIDTH HEIGHT [right]\n", stderr);
         return 2;
     }
+    const uint32_t button = argc == 6 ? buttonRight : buttonLeft;
     const uint32_t x = (uint32_t)atoi(argv[1]), y = (uint32_t)atoi(argv[2]);
     const uint32_t width = (uint32_t)atoi(argv[3]), height = (uint32_t)atoi(argv[4]);
     struct wl_display* display = wl_display_connect(NULL);
@@ -78,9 +80,9 @@ int main(int argc, char** argv) {
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(found.manager, found.seat);
     zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, width, height);
     send(display, pointer);
-    zwlr_virtual_pointer_v1_button(pointer, now(), buttonLeft, pressed);
+    zwlr_virtual_pointer_v1_button(pointer, now(), button, pressed);
     send(display, pointer);
-    zwlr_virtual_pointer_v1_button(pointer, now(), buttonLeft, released);
+    zwlr_virtual_pointer_v1_button(pointer, now(), button, released);
     send(display, pointer);
     zwlr_virtual_pointer_v1_destroy(pointer);
     zwlr_virtual_pointer_manager_v1_destroy(found.manager);

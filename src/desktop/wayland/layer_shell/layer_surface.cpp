@@ -2,12 +2,15 @@
 
 #include "wayland/layer_roles.h"
 
+#include <QtWaylandClient/private/qwaylandscreen_p.h>
 #include <QtWaylandClient/private/qwaylandwindow_p.h>
 
 #include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 
 using QtWaylandClient::QWaylandWindow;
@@ -27,14 +30,22 @@ bool isPopup(const QWindow* window) {
     return window->type() == Qt::Popup || window->type() == Qt::ToolTip;
 }
 
+// The output of the window's screen: the primary one, which holds the bar, unless the window
+// was put on another. Left to the compositor, a window would open on the output in use.
+::wl_output* outputOf(const QWindow* window) {
+    const QScreen* screen = window->screen();
+    if (!screen || !screen->handle())
+        return nullptr;
+    return static_cast<QtWaylandClient::QWaylandScreen*>(screen->handle())->output();
+}
+
 } // namespace
 
 LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow* window)
     : QWaylandShellSurface(window), m_version(shell->version()),
       m_strip(window->window()->property(wayland::layer::strip).toBool()) {
     QWindow* w = window->window();
-    // The compositor puts the surface on the output it finds best, the one in use.
-    init(shell->get_layer_surface(window->wlSurface(), nullptr, layerNow(),
+    init(shell->get_layer_surface(window->wlSurface(), outputOf(w), layerNow(),
                                   QString::fromLatin1(surfaceNamespace)));
     const QRect geometry = w->geometry();
     if (m_strip) {
@@ -42,9 +53,6 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow
         set_size(0, uint32_t(geometry.height()));
         set_exclusive_zone(geometry.height());
     } else {
-        set_anchor(anchorAll({anchor_top, anchor_left}));
-        // The bar's strip is no obstacle: the launcher and the panels hang over its edge.
-        set_exclusive_zone(-1);
         place(geometry);
     }
     // A tip takes no keys; a menu takes them all while it is open; the windows take them when
@@ -66,7 +74,9 @@ LayerSurface::~LayerSurface() {
 
 uint32_t LayerSurface::layerNow() const {
     QWindow* w = const_cast<LayerSurface*>(this)->window()->window();
-    if (isPopup(w))
+    // A modal box goes over the window it comes from: within one layer the compositor may
+    // stack a new surface under those already shown.
+    if (isPopup(w) || w->modality() != Qt::NonModal)
         return QtWayland::zwlr_layer_shell_v1::layer_overlay;
     const QVariant inFront = w->property(wayland::layer::inFront);
     if (inFront.isValid() && !inFront.toBool())
@@ -74,12 +84,24 @@ uint32_t LayerSurface::layerNow() const {
     return QtWayland::zwlr_layer_shell_v1::layer_top;
 }
 
-// Margins from the output's top-left corner, the output being the window's screen.
+// Margins from the output's top-left corner, the output being the window's screen; the bar's
+// strip is no obstacle, since the launcher and the panels hang over its edge. A window flush
+// with the screen's bottom-right corner is anchored there instead and kept clear of the
+// panels' strips, which the toolkit does not know of: the compositor puts it in the corner of
+// the output's usable area, and keeps it there when the output's size changes.
 void LayerSurface::place(const QRect& geometry) {
     const QScreen* screen = window()->window()->screen();
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const QPoint at = geometry.topLeft() - origin;
-    set_margin(at.y(), 0, 0, at.x());
+    const QRect whole = screen ? screen->geometry() : geometry;
+    const QPoint at = geometry.topLeft() - whole.topLeft();
+    if (geometry.bottomRight() == whole.bottomRight() && geometry.size() != whole.size()) {
+        set_anchor(anchorAll({anchor_bottom, anchor_right}));
+        set_margin(0, 0, 0, 0);
+        set_exclusive_zone(0);
+    } else {
+        set_anchor(anchorAll({anchor_top, anchor_left}));
+        set_margin(at.y(), 0, 0, at.x());
+        set_exclusive_zone(-1);
+    }
     set_size(uint32_t(std::max(1, geometry.width())), uint32_t(std::max(1, geometry.height())));
 }
 
@@ -111,9 +133,18 @@ void LayerSurface::zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t wid
         applyConfigureWhenPossible();
         return;
     }
-    // The first configure is the expose: the window draws its first frame now.
+    // The first configure is the expose: the window draws its first frame now. It is also the
+    // compositor's placing of the window, which a window manager would report as a move: a
+    // window that waits for that report to see whether it was put elsewhere than it asked
+    // would otherwise take a later move (of its own, or the toolkit's when the output changes)
+    // for that report and undo it.
     m_configured = true;
     applyConfigure();
+    // The toolkit passes a window's move on to its widget only when the place changed.
+    if (QWidget* widget = QWidget::find(window()->window()->winId())) {
+        QMoveEvent placed(widget->pos(), widget->pos());
+        QCoreApplication::sendEvent(widget, &placed);
+    }
     if (m_exposeRegion.isEmpty())
         m_exposeRegion = QRegion(QRect(QPoint(), window()->geometry().size()));
     window()->handleExpose(m_exposeRegion);
