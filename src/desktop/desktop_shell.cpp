@@ -29,9 +29,9 @@ public:
     Opened open(const QString& file, const QString& folder) override {
         const ShellTarget target = shell::findTarget(file, folder);
         if (target.kind == ShellTarget::Kind::missing)
-            return {shell::notFound, OpenFailure::notFound};
+            return Opened::notFound;
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-            return {shell::pathNotFound, OpenFailure::notFound};
+            return Opened::folderNotFound;
         return shell::openTarget(target, folder);
     }
 

@@ -13,22 +13,23 @@
 
 namespace {
 
-QString whyNot(OpenFailure failure) {
-    switch (failure) {
-    case OpenFailure::notFound:
+QString whyNot(Opened opened) {
+    switch (opened) {
+    case Opened::notFound:
+    case Opened::folderNotFound:
         return QStringLiteral("ファイルが見つかりません。");
-    case OpenFailure::noApplication:
+    case Opened::noApplication:
         return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
-    case OpenFailure::noAddressApplication:
+    case Opened::noAddressApplication:
         return QStringLiteral("この種類のアドレスを開くアプリケーションがありません。");
-    case OpenFailure::otherHost:
+    case Opened::otherHost:
         return QStringLiteral("ほかのコンピュータにあるファイルは開けません。");
-    case OpenFailure::notAllowed:
+    case Opened::notAllowed:
         return QStringLiteral("開くことが許可されていません。");
-    case OpenFailure::noDesktopLibrary:
+    case Opened::noDesktopLibrary:
         return QStringLiteral("ファイルを開くライブラリ libgio-2.0 を読み込めません。");
-    case OpenFailure::none:
-    case OpenFailure::couldNotStart:
+    case Opened::started:
+    case Opened::couldNotStart:
         break;
     }
     return QStringLiteral("起動できませんでした。");
@@ -162,19 +163,17 @@ void Form5::Label1_MouseUp(int index, int button, int, int, int) {
 void Form5::start(int index) {
     // Read again rather than trusted from the showing: the file may have changed since.
     const QString path = m_entries.ReadPath(index);
-    Opened opened{shell::succeeded};
-    if (!path.isEmpty())
-        opened = m_shell.open(path, Shell::workingFolder());
+    const Opened opened =
+        path.isEmpty() ? Opened::started : m_shell.open(path, Shell::workingFolder());
     hide();
-    if (opened.succeeded())
+    if (opened == Opened::started)
         return;
     // Nothing else would tell the user why the click came to nothing.
     const QString title = Label1[index]->caption();
     const QString entry = title.isEmpty() ? path : title;
-    messageBox(
-        nullptr,
-        QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened.failure)),
-        msgbox::stop, QStringLiteral("Tenmado"));
+    messageBox(nullptr,
+               QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened)),
+               msgbox::stop, QStringLiteral("Tenmado"));
 }
 
 void Form5::showRow(int index, const Entry& entry) {

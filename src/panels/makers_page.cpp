@@ -28,9 +28,8 @@ void Form4::load() {
 
 void Form4::Command1_Click() {
     const QString address = makersHomePage();
-    const int result = m_shell.execute(address, Shell::workingFolder());
     // With nothing able to open it, the user can still type the address by hand.
-    if (result == shell::notFound)
+    if (foundNothing(m_shell.open(address, Shell::workingFolder())))
         messageBox(this, address, msgbox::information, QStringLiteral("Tenmado"));
     hide();
 }

@@ -356,42 +356,39 @@ void TestLauncherPanel::iconsSurviveRepaints() {
 }
 
 void TestLauncherPanel::failedOpeningSaysWhy_data() {
-    QTest::addColumn<int>("result");
-    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("opened");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("text");
 
     const QString editor = QStringLiteral("「エディタ」を開けません。\n") + pathEditor + '\n';
-    QTest::newRow("not found") << shell::notFound << int(OpenFailure::notFound) << "L0"
+    QTest::newRow("not found") << int(Opened::notFound) << "L0"
                                << editor + "ファイルが見つかりません。";
     QTest::newRow("no application")
-        << shell::notFound << int(OpenFailure::noApplication) << "L0"
+        << int(Opened::noApplication) << "L0"
         << editor + "この種類のファイルを開くアプリケーションがありません。";
-    QTest::newRow("not allowed") << 5 << int(OpenFailure::notAllowed) << "P0"
+    QTest::newRow("not allowed") << int(Opened::notAllowed) << "P0"
                                  << editor + "開くことが許可されていません。";
     QTest::newRow("could not start")
-        << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。";
+        << int(Opened::couldNotStart) << "L0" << editor + "起動できませんでした。";
     const QString web = QStringLiteral("「ウェブ」を開けません。\n") + pathAddress + '\n';
     QTest::newRow("no application for an address")
-        << shell::notFound << int(OpenFailure::noAddressApplication) << "L2"
+        << int(Opened::noAddressApplication) << "L2"
         << web + "この種類のアドレスを開くアプリケーションがありません。";
     QTest::newRow("a file on another computer")
-        << shell::notFound << int(OpenFailure::otherHost) << "L0"
+        << int(Opened::otherHost) << "L0"
         << editor + "ほかのコンピュータにあるファイルは開けません。";
     // Without a title the path names the entry.
-    QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
+    QTest::newRow("untitled") << int(Opened::notFound) << "L3"
                               << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
                                  "ファイルが見つかりません。";
 }
 
 // The panel is gone by the time the box says why nothing started.
 void TestLauncherPanel::failedOpeningSaysWhy() {
-    QFETCH(int, result);
-    QFETCH(int, failure);
+    QFETCH(int, opened);
     QFETCH(QString, row);
     ModalWatcher watcher;
-    m_shell->executeResult = result;
-    m_shell->executeFailure = OpenFailure(failure);
+    m_shell->openResult = Opened(opened);
     Form5& panel = showPanel();
     release(row, Qt::LeftButton);
     QCOMPARE(m_shell->executed.size(), 1);
@@ -423,8 +420,7 @@ void TestLauncherPanel::stopBoxShowsWhatWasWritten() {
     QFETCH(bool, whole);
     writeFile(QStringLiteral("[EXE]\r\nTitle0=%1\r\nEXE_N0=/nonexistent/tool\r\n").arg(title));
     ModalWatcher watcher;
-    m_shell->executeResult = shell::notFound;
-    m_shell->executeFailure = OpenFailure::notFound;
+    m_shell->openResult = Opened::notFound;
     showPanel();
     release(QStringLiteral("L0"), Qt::LeftButton);
     QTRY_COMPARE(watcher.boxes.size(), 1);
@@ -462,8 +458,7 @@ void TestLauncherPanel::heldReturnLeavesTheStopBoxOpen() {
         openAfterRepeats = box->isVisible();
         QTest::keyClick(focus, Qt::Key_Return);
     };
-    m_shell->executeResult = shell::notFound;
-    m_shell->executeFailure = OpenFailure::notFound;
+    m_shell->openResult = Opened::notFound;
     showPanel();
     release(QStringLiteral("L0"), Qt::LeftButton);
     QTRY_COMPARE(watcher.boxes.size(), 1);

@@ -18,7 +18,7 @@ public:
     Opened open(const QString& file, const QString& folder) override {
         executed << file;
         folders << folder;
-        return {executeResult, executeFailure};
+        return openResult;
     }
     QPixmap fileIcon(const QString& path) override {
         iconRequests << path;
@@ -59,8 +59,7 @@ public:
             minuteWatch();
     }
 
-    int executeResult = shell::succeeded;
-    OpenFailure executeFailure = OpenFailure::none;
+    Opened openResult = Opened::started;
     QStringList executed;
     QStringList folders;
     QStringList iconRequests;
