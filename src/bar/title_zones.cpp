@@ -46,7 +46,7 @@ void Form1::connectClicks() {
     whenClicked(Label9, this, [&c] { c.toggleLauncher(); });
     whenClicked(Image7, this, [&c] { c.showMakersPageKeepingHelp(); });
     whenClicked(Label8, this, [this] {
-        messageBox(this, editHint, msgbox::information, QStringLiteral("Tenmado"));
+        messageBox(this, {.prompt = editHint, .title = QStringLiteral("Tenmado")});
         m_commands.showLauncher();
     });
     // The resident menu's check mark for the eyes is its own and stays as it is.
@@ -59,7 +59,7 @@ void Form1::connectClicks() {
     whenClicked(Label5, this, [&c] { c.togglePalette(); });
     whenClicked(Label2, this, [&c] { c.TrayEnd(); });
     whenClicked(Label3, this,
-                [this] { messageBox(this, aboutPrompt, msgbox::information, aboutTitle); });
+                [this] { messageBox(this, {.prompt = aboutPrompt, .title = aboutTitle}); });
     whenClicked(Image1, this, hideLauncher);
     whenClicked(Image2, this, hideLauncher);
 }

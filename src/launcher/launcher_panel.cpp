@@ -171,9 +171,11 @@ void Form5::start(int index) {
     // Nothing else would tell the user why the click came to nothing.
     const QString title = Label1[index]->caption();
     const QString entry = title.isEmpty() ? path : title;
-    messageBox(nullptr,
-               QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened)),
-               msgbox::stop, QStringLiteral("Tenmado"));
+    messageBox(
+        nullptr,
+        {.prompt = QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened)),
+         .style = msgbox::stop,
+         .title = QStringLiteral("Tenmado")});
 }
 
 void Form5::showRow(int index, const Entry& entry) {

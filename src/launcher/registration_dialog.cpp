@@ -83,17 +83,19 @@ void Form6::Command3_Click() {
                       Text2->text() == m_shown.path};
     const EntryStore::SaveResult saved = m_entries.WriteEntry(SelIndex, entry);
     if (!saved) {
-        messageBox(this,
-                   QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
-                       .arg(Text1->text(), QDir::toNativeSeparators(saved.path), saved.error),
-                   msgbox::stop, productName);
+        messageBox(
+            this,
+            {.prompt = QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
+                           .arg(Text1->text(), QDir::toNativeSeparators(saved.path), saved.error),
+             .style = msgbox::stop,
+             .title = productName});
         return;
     }
     QString done = QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました");
     if (saved.madeUsersCopy)
         done += QStringLiteral("\r一覧は次の場所に保存しました: ") +
                 QDir::toNativeSeparators(saved.path);
-    messageBox(this, done, msgbox::information, productName);
+    messageBox(this, {.prompt = done, .title = productName});
     m_commands.entryChanged(SelIndex);
     hide();
     m_commands.clearLauncherMarks();

@@ -30,7 +30,7 @@ void Form4::Command1_Click() {
     const QString address = makersHomePage();
     // With nothing able to open it, the user can still type the address by hand.
     if (foundNothing(m_shell.open(address, Shell::workingFolder())))
-        messageBox(this, address, msgbox::information, QStringLiteral("Tenmado"));
+        messageBox(this, {.prompt = address, .title = QStringLiteral("Tenmado")});
     hide();
 }
 

@@ -107,8 +107,9 @@ void afterConnecting(const Placement&) {
 }
 
 void explainNoPlacement(const Placement& placement) {
-    messageBox(nullptr, placement.why + QStringLiteral("\rTenmado を終了します。"), msgbox::stop,
-               QStringLiteral("Tenmado"));
+    messageBox(nullptr, {.prompt = placement.why + QStringLiteral("\rTenmado を終了します。"),
+                         .style = msgbox::stop,
+                         .title = QStringLiteral("Tenmado")});
 }
 
 } // namespace wayland
