@@ -8,6 +8,7 @@
 #include "forms/key_repeat.h"
 #include "launcher/entry_store.h"
 #include "launcher_rows.h"
+#include "product/product.h"
 
 #include <QKeyEvent>
 
@@ -175,7 +176,7 @@ void Form5::start(int index) {
         nullptr,
         {.prompt = QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened)),
          .style = msgbox::stop,
-         .title = QStringLiteral("Tenmado")});
+         .title = product::name()});
 }
 
 void Form5::showRow(int index, const Entry& entry) {

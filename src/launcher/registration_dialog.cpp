@@ -7,6 +7,7 @@
 #include "forms/screen.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
+#include "product/product.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -14,8 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-const QString productName = QStringLiteral("Tenmado");
 
 // Impact is narrow by nature and the desktop's stand-ins for it are wider, so a caption is
 // condensed until it fits the room it was laid out for instead of losing its last letter.
@@ -88,14 +87,14 @@ void Form6::Command3_Click() {
             {.prompt = QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
                            .arg(Text1->text(), QDir::toNativeSeparators(saved.path), saved.error),
              .style = msgbox::stop,
-             .title = productName});
+             .title = product::name()});
         return;
     }
     QString done = QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました");
     if (saved.madeUsersCopy)
         done += QStringLiteral("\r一覧は次の場所に保存しました: ") +
                 QDir::toNativeSeparators(saved.path);
-    messageBox(this, {.prompt = done, .title = productName});
+    messageBox(this, {.prompt = done, .title = product::name()});
     m_commands.entryChanged(SelIndex);
     hide();
     m_commands.clearLauncherMarks();

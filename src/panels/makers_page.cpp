@@ -5,6 +5,7 @@
 #include "forms/pictures.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
+#include "product/product.h"
 
 QString makersHomePage() {
     return QStringLiteral(TENMADO_HOME_PAGE);
@@ -30,7 +31,7 @@ void Form4::Command1_Click() {
     const QString address = makersHomePage();
     // With nothing able to open it, the user can still type the address by hand.
     if (foundNothing(m_shell.open(address, Shell::workingFolder())))
-        messageBox(this, {.prompt = address, .title = QStringLiteral("Tenmado")});
+        messageBox(this, {.prompt = address, .title = product::name()});
     hide();
 }
 
