@@ -9,25 +9,28 @@ namespace {
 
 using Reason = profile::SaveError::Reason;
 
-QString systemWords(int error) {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("ディスクに空きがありません");
-    case EDQUOT:
-        return QStringLiteral("ディスクの使用量の上限に達しています");
-    case EROFS:
-        return QStringLiteral("読み取り専用のディスクです");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("書き込みが許可されていません");
-    case EIO:
-        return QStringLiteral("ディスクの読み書きに失敗しました");
-    case EWOULDBLOCK:
-        return QStringLiteral("ほかのプログラムの保存が終わらないため、保存できませんでした");
-    default:
-        return QStringLiteral("保存できませんでした（%1）")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
+struct SystemWords {
+    int error;
+    const char16_t* words;
+};
+
+constexpr SystemWords systemWords[] = {
+    {ENOSPC, u"ディスクに空きがありません"},
+    {EDQUOT, u"ディスクの使用量の上限に達しています"},
+    {EROFS, u"読み取り専用のディスクです"},
+    {EACCES, u"書き込みが許可されていません"},
+    {EPERM, u"書き込みが許可されていません"},
+    {EIO, u"ディスクの読み書きに失敗しました"},
+    {EWOULDBLOCK, u"ほかのプログラムの保存が終わらないため、保存できませんでした"},
+};
+
+QString wordsForSystem(int error) {
+    for (const SystemWords& known : systemWords) {
+        if (known.error == error)
+            return QString::fromUtf16(known.words);
     }
+    return QStringLiteral("保存できませんでした（%1）")
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // A character the reader cannot see for what it is goes by its code.
@@ -55,7 +58,7 @@ QString saveErrorWords(const profile::SaveError& error) {
     case Reason::none:
         break;
     case Reason::system:
-        return systemWords(error.error);
+        return wordsForSystem(error.error);
     case Reason::ownerNotKept:
         return QStringLiteral("ほかのユーザーのファイルのため、上書きしません");
     case Reason::unencodable:

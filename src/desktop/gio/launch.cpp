@@ -13,21 +13,30 @@
 
 namespace {
 
+// A start that failed, as the system and as GLib's spawn say it, and what the user is told.
+struct StartError {
+    int error;
+    int spawnError;
+    Opened opened;
+};
+
+constexpr StartError startErrors[] = {
+    {ENOENT, G_SPAWN_ERROR_NOENT, Opened::notFound},
+    {ENOTDIR, G_SPAWN_ERROR_NOTDIR, Opened::notFound},
+    {ENAMETOOLONG, G_SPAWN_ERROR_NAMETOOLONG, Opened::notFound},
+    {ELOOP, G_SPAWN_ERROR_LOOP, Opened::notFound},
+    {EACCES, G_SPAWN_ERROR_ACCES, Opened::notAllowed},
+    {EPERM, G_SPAWN_ERROR_PERM, Opened::notAllowed},
+};
+
 Opened forSpawnError(int code) {
-    switch (code) {
-    case G_SPAWN_ERROR_NOENT:
-    case G_SPAWN_ERROR_NOTDIR:
-    case G_SPAWN_ERROR_NAMETOOLONG:
-    case G_SPAWN_ERROR_LOOP:
-        return Opened::notFound;
-    case G_SPAWN_ERROR_CHDIR:
+    if (code == G_SPAWN_ERROR_CHDIR)
         return Opened::folderNotFound;
-    case G_SPAWN_ERROR_ACCES:
-    case G_SPAWN_ERROR_PERM:
-        return Opened::notAllowed;
-    default:
-        return Opened::couldNotStart;
+    for (const StartError& e : startErrors) {
+        if (e.spawnError == code)
+            return e.opened;
     }
+    return Opened::couldNotStart;
 }
 
 // Takes the error.
@@ -87,18 +96,11 @@ Opened launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
 
 // errno of a failed start, as the reason the user is told.
 Opened forStartError(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return Opened::notFound;
-    case EACCES:
-    case EPERM:
-        return Opened::notAllowed;
-    default:
-        return Opened::couldNotStart;
+    for (const StartError& e : startErrors) {
+        if (e.error == error)
+            return e.opened;
     }
+    return Opened::couldNotStart;
 }
 
 // What the started program's process reports back when it could not become the program.
