@@ -126,7 +126,7 @@ private:
 
     // Another program's save ends in moments; one that does not (stopped in a debugger, on a
     // hung network folder) must not hang the program, whose windows wait on this one. A file
-    // system without locks is saved to all the same, as it always was.
+    // system without locks is saved to all the same.
     bool lock() {
         QElapsedTimer waited;
         waited.start();

@@ -70,7 +70,6 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Opposite of the current visibility.
     void toggle() { setVisible(!isVisible()); }
 
     // Runs Load if it has not run yet; showing the window does this by itself.

@@ -10,9 +10,8 @@
 #include <optional>
 #include <utility>
 
-// Reading and writing keys of a profile (INI) file, the way the launcher file has
-// always been read and written: lines end at LF, CRLF or a lone CR; section and key names
-// match regardless of ASCII case; a '[' line opens a section only when ']' closes it; any
+// Reading and writing keys of a profile (INI) file: lines end at LF, CRLF or a lone CR; section and
+// key names match regardless of ASCII case; a '[' line opens a section only when ']' closes it; any
 // other line that is no comment is a key, with an empty value when it has no '='; blanks
 // around names and values do not count, a value may be wrapped in quotes, the first of
 // duplicate sections or keys wins, and a write leaves every other byte of the file as it was.
