@@ -6,6 +6,7 @@
 #include "forms/dialogs.h"
 #include "forms/fonts.h"
 #include "forms/key_repeat.h"
+#include "forms/mouse.h"
 #include "launcher/entry_store.h"
 #include "launcher_rows.h"
 #include "product/product.h"
