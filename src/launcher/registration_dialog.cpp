@@ -1,6 +1,7 @@
 #include "launcher/registration_dialog.h"
 
 #include "commands/commands.h"
+#include "forms/button.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/pictures.h"
@@ -108,12 +109,8 @@ void Form6::closeWithoutSaving() {
 void Form6::createButtons() {
     const auto button = [this](const QString& caption, const QFont& font, int left, int top,
                                int width, void (Form6::*handler)()) {
-        auto* b = new QPushButton(caption, this);
-        b->setGeometry(twips::toPixels(left, top, width, 375));
+        QPushButton* b = plainButton(this, caption, QRect(left, top, width, 375));
         b->setFont(font);
-        // Enter must not save or close: only a click or the space bar on a button does.
-        b->setAutoDefault(false);
-        b->setDefault(false);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };

@@ -1,6 +1,7 @@
 #include "panels/makers_page.h"
 
 #include "desktop/shell.h"
+#include "forms/button.h"
 #include "forms/dialogs.h"
 #include "forms/pictures.h"
 #include "forms/screen.h"
@@ -47,12 +48,7 @@ void Form4::createControls() {
 }
 
 QPushButton* Form4::button(const QString& caption, int top) {
-    auto* b = new QPushButton(caption, this);
-    b->setGeometry(twips::toPixels(5880, top, 1095, 375));
-    // Enter and Escape do nothing here; only a click or the space bar presses a button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return plainButton(this, caption, QRect(5880, top, 1095, 375));
 }
 
 Label* Form4::zone(int left, int width) {
