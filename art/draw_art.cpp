@@ -95,8 +95,7 @@ void installFontSubstitutes() {
     QFont::insertSubstitutions(gothic, {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
 }
 
-// The lettering of the old desktop came from bitmaps at these sizes; unsmoothed, fully hinted
-// outlines come closest to it and stay crisp on grey.
+// Small lettering on grey: unsmoothed, fully hinted outlines keep it crisp at these sizes.
 QFont crispFont(int pixelSize, const QString& family = pGothic) {
     QFont font(family);
     font.setPixelSize(pixelSize);
@@ -279,8 +278,8 @@ void paintShape(QImage& image, const QRect& area, const Shape& inside, const Sha
 
 // ---- Bevels, frames and stripes -------------------------------------------------------------
 
-// Nested one-pixel rings, outermost first; the bottom and right run the full length, as on the
-// old desktop's buttons, so their colour wins the two far corners.
+// Nested one-pixel rings, outermost first; the bottom and right run the full length, so their
+// colour wins the two far corners.
 void bevel(QPainter& p, QRect r, const std::vector<QColor>& topLeft,
            const std::vector<QColor>& bottomRight) {
     for (std::size_t i = 0; i < topLeft.size(); ++i) {
@@ -611,7 +610,7 @@ const Grid questionIcon{
     "..KKKK...", ".........", "..KKKK...", "..KBBK...", "..KBBK...", "..KKKK...",
 };
 
-// A latched button shows a dither of white and face grey, as toggles on the old desktop did.
+// A latched button shows a dither of white and face grey.
 void paintLatchedButton(QPainter& p, const QRect& r) {
     for (int y = r.top() + 1; y < r.bottom(); ++y) {
         for (int x = r.left() + 1; x < r.right(); ++x) {

@@ -57,7 +57,7 @@ void refusal(const QString& folder) {
         for (const char* round : {"first", "again"}) {
             QElapsedTimer timer;
             timer.start();
-            QString why;
+            profile::SaveError why;
             const bool saved = profile::writeStrings(path, QStringLiteral("EXE"),
                                                      {{QStringLiteral("Title0"), title}}, &why);
             std::printf("refuse a title of %6lld characters (%s): %7.2f ms%s\n",

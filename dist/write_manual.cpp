@@ -1,9 +1,11 @@
 // Writes the manual page: the template's @OPTIONS@ line becomes the options --help lists, from
-// the same table, so that the two cannot tell different stories.
+// the same table, so that the two cannot tell different stories; @PRODUCT@ becomes the name
+// and version --version prints.
 //
 //     write_manual TEMPLATE OUTPUT
 
 #include "app/command_line.h"
+#include "product/product.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -69,6 +71,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     page.replace(marker, optionsSection());
+    page.replace(QStringLiteral("@PRODUCT@"), product::name() + u' ' + product::version());
     QSaveFile out(QFile::decodeName(argv[2]));
     if (!out.open(QIODevice::WriteOnly) || out.write(page.toUtf8()) < 0 || !out.commit()) {
         std::fprintf(stderr, "write_manual: cannot write %s\n", argv[2]);

@@ -1,5 +1,7 @@
 #include "app/autostart.h"
 
+#include "product/product.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -154,7 +156,9 @@ QByteArray autostartEntry(const QByteArray& executable, QString* why, bool hidde
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=Tenmado\n"
+           "Name=" +
+           product::name().toUtf8() +
+           "\n"
            "Name[ja]=天窓\n"
            "Comment=Starts the menu bar at the top of the screen at login\n"
            // Once the executable is gone (removed, or a build folder cleaned), the entry
@@ -167,8 +171,8 @@ QByteArray autostartEntry(const QByteArray& executable, QString* why, bool hidde
            "\n"
            "Icon=tenmado\n"
            "Terminal=false\n"
-           "StartupWMClass=Tenmado\n" +
-           (hidden ? "Hidden=true\n" : "");
+           "StartupWMClass=" +
+           product::name().toUtf8() + "\n" + (hidden ? "Hidden=true\n" : "");
 }
 
 QString autostartFolder(QString* why) {

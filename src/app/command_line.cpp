@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "product/product.h"
+
 #include <array>
 
 namespace {
@@ -107,9 +109,9 @@ QList<OptionText> commandLineOptions() {
 }
 
 QString commandLineHelp() {
-    QString text = QStringLiteral("Usage: tenmado [OPTION]\n"
-                                  "Starts Tenmado, or hands the command to the one that runs "
-                                  "already on this display.\n"
+    QString text = QStringLiteral("Usage: tenmado [OPTION]\nStarts ") + product::name() +
+                   QStringLiteral(", or hands the command to the one that runs already on this "
+                                  "display.\n"
                                   "A command given while none runs starts it first.\n\n");
     for (const OptionText& option : commandLineOptions()) {
         const QString name =

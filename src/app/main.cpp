@@ -7,6 +7,7 @@
 #include "desktop/display_connection.h"
 #include "desktop/placement.h"
 #include "forms/fonts.h"
+#include "product/product.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
         std::fputs(commandLineHelp().toLocal8Bit().constData(), stdout);
         return 0;
     case CommandLine::Action::version:
-        std::puts("Tenmado 1.5");
+        std::puts(qPrintable(product::name() + u' ' + product::version()));
         return 0;
     case CommandLine::Action::fail:
         std::fprintf(stderr, "tenmado: %s\nTry 'tenmado --help' for the options.\n",

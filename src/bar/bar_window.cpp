@@ -6,13 +6,14 @@
 #include "forms/pictures.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
+#include "product/product.h"
 #include "title_zones.h"
 
 #include <algorithm>
 
 Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(shell) {
     setName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tenmado"));
+    setWindowTitle(product::name());
     setTwipsGeometry(-15, 0, designWidth, 315);
     setPlacedByDesktop();
     setBackColor(colors::grey);

@@ -2,12 +2,14 @@
 
 #include "commands/commands.h"
 #include "forms/dialogs.h"
+#include "product/product.h"
 #include "title_zones.h"
 
 namespace {
 
 // Our own credit line for the logo's about box.
-const QString aboutTitle = QStringLiteral("Tenmado Ver1.5 — 天窓");
+const QString aboutTitle =
+    product::name() + QStringLiteral(" Ver") + product::version() + QStringLiteral(" — 天窓");
 const QString aboutPrompt = QStringLiteral("画面の上の小さなメニューバーです。");
 
 const QString editHint = QStringLiteral("一覧上で右クリックすると") + QLatin1Char('\r') +
@@ -46,7 +48,7 @@ void Form1::connectClicks() {
     whenClicked(Label9, this, [&c] { c.toggleLauncher(); });
     whenClicked(Image7, this, [&c] { c.showMakersPageKeepingHelp(); });
     whenClicked(Label8, this, [this] {
-        messageBox(this, editHint, msgbox::information, QStringLiteral("Tenmado"));
+        messageBox(this, {.prompt = editHint, .title = product::name()});
         m_commands.showLauncher();
     });
     // The resident menu's check mark for the eyes is its own and stays as it is.
@@ -59,7 +61,7 @@ void Form1::connectClicks() {
     whenClicked(Label5, this, [&c] { c.togglePalette(); });
     whenClicked(Label2, this, [&c] { c.TrayEnd(); });
     whenClicked(Label3, this,
-                [this] { messageBox(this, aboutPrompt, msgbox::information, aboutTitle); });
+                [this] { messageBox(this, {.prompt = aboutPrompt, .title = aboutTitle}); });
     whenClicked(Image1, this, hideLauncher);
     whenClicked(Image2, this, hideLauncher);
 }

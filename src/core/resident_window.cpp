@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "core/tray_message.h"
 #include "forms/screen.h"
+#include "product/product.h"
 #include "tray/tray_icon.h"
 
 #include <QCursor>
@@ -11,7 +12,7 @@
 Form7::Form7(Commands& commands, WId& TrayHwnd)
     : m_commands(commands), TrayHwnd(TrayHwnd), m_tray(new TrayIcon(this)) {
     setName(QStringLiteral("Form7"));
-    setWindowTitle(QStringLiteral("Tenmado"));
+    setWindowTitle(product::name());
     setTwipsGeometry(10320, 6330, 1035, 720);
     // The small face is drawn for the tray's size; scaling the large one down blurs it.
     QIcon face(QStringLiteral(":/art/face.png"));
@@ -33,7 +34,7 @@ void Form7::load() {
     data.uID = 1;
     data.uFlags = nif::message | nif::icon | nif::tip;
     data.hIcon = windowIcon();
-    data.szTip = QStringLiteral("Tenmado Ver1.5").leftJustified(64);
+    data.szTip = (product::name() + QStringLiteral(" Ver") + product::version()).leftJustified(64);
     TrayHwnd = data.hWnd;
     // Without a notification area the program runs on; the bar's face still ends it.
     m_tray->notifyIcon(nim::add, data);

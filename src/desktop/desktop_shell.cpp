@@ -8,6 +8,7 @@
 #include "pointer_follower.h"
 #include "wayland/layers.h"
 #include "wayland/surface_pointer.h"
+#include "wine/windows_path.h"
 #include "wine/windows_side.h"
 #include "x11/pointer_connection.h"
 #include "x11/screen_watch.h"
@@ -60,9 +61,9 @@ public:
             return *reading.stop;
         const ShellTarget target = shell::findTarget(reading.path, folder);
         if (target.kind == ShellTarget::Kind::missing)
-            return {shell::notFound, OpenFailure::notFound};
+            return Opened::notFound;
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-            return {shell::pathNotFound, OpenFailure::notFound};
+            return Opened::folderNotFound;
         if (isWindowsProgram(target))
             return wine::start(target.location, folder);
         return shell::openTarget(target, folder);
@@ -140,6 +141,11 @@ private:
 };
 
 } // namespace
+
+QString windowsRoot(const QString& path) {
+    const std::optional<WindowsPath> windows = wine::readWindowsPath(path);
+    return windows ? windows->rootText() : QString();
+}
 
 std::unique_ptr<Shell> createDesktopShell() {
     // Under a bare window manager Qt knows no icon theme beyond hicolor, which holds few

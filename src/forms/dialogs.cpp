@@ -150,10 +150,10 @@ private:
 
 } // namespace
 
-void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title) {
-    PlainMessageBox box(owner,
-                        style == msgbox::stop ? QMessageBox::Critical : QMessageBox::Information,
-                        title, QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+void messageBox(QWidget* owner, const Message& message) {
+    PlainMessageBox box(
+        owner, message.style == msgbox::stop ? QMessageBox::Critical : QMessageBox::Information,
+        message.title, QString(message.prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     box.exec();
 }
 

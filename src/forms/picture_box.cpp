@@ -1,6 +1,6 @@
 #include "forms/picture_box.h"
 
-#include "forms/form.h"
+#include "forms/mouse.h"
 #include "forms/twips.h"
 
 #include <QMouseEvent>

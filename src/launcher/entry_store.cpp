@@ -3,6 +3,7 @@
 #include "launcher/config_location.h"
 #include "profile/codepage.h"
 #include "profile/profile_file.h"
+#include "save_error_words.h"
 
 namespace {
 const QString section = QStringLiteral("EXE");
@@ -63,7 +64,10 @@ EntryStore::SaveResult EntryStore::WriteEntry(int slot, const Entry& entry) {
     const QList<profile::KeyValue> changes{
         {titleKey(slot), value(entry.keepTitle, codepage::withWindowsForms(entry.title))},
         {pathKey(slot), value(entry.keepPath, entry.path)}};
-    result.saved = profile::writeStrings(file.savePath, section, changes, &result.error,
+    profile::SaveError error;
+    result.saved = profile::writeStrings(file.savePath, section, changes, &error,
                                          result.madeUsersCopy ? file.readPath : QString());
+    if (!result.saved)
+        result.error = saveErrorWords(error);
     return result;
 }

@@ -6,39 +6,43 @@
 #include "forms/dialogs.h"
 #include "forms/fonts.h"
 #include "forms/key_repeat.h"
+#include "forms/mouse.h"
 #include "launcher/entry_store.h"
 #include "launcher_rows.h"
+#include "product/product.h"
 
 #include <QKeyEvent>
 
 namespace {
 
-QString whyNot(const Opened& opened) {
-    switch (opened.failure) {
-    case OpenFailure::notFound:
+// Why `opened` came to nothing for the entry `path`, in the user's words.
+QString whyNot(Opened opened, const QString& path) {
+    switch (opened) {
+    case Opened::notFound:
+    case Opened::folderNotFound:
         return QStringLiteral("ファイルが見つかりません。");
-    case OpenFailure::noApplication:
+    case Opened::noApplication:
         return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
-    case OpenFailure::noAddressApplication:
+    case Opened::noAddressApplication:
         return QStringLiteral("この種類のアドレスを開くアプリケーションがありません。");
-    case OpenFailure::otherHost:
+    case Opened::otherHost:
         return QStringLiteral("ほかのコンピュータにあるファイルは開けません。");
-    case OpenFailure::notAllowed:
+    case Opened::notAllowed:
         return QStringLiteral("開くことが許可されていません。");
-    case OpenFailure::noDesktopLibrary:
+    case Opened::noDesktopLibrary:
         return QStringLiteral("ファイルを開くライブラリ libgio-2.0 を読み込めません。");
-    case OpenFailure::windowsProgramWithoutWine:
+    case Opened::windowsProgramWithoutWine:
         return QStringLiteral("Windows のプログラムです。Wine をインストールすると起動できます"
                               "（Debian のパッケージ: wine）。");
-    case OpenFailure::unmappedDrive:
+    case Opened::unmappedDrive:
         return QStringLiteral("ドライブ %1 は Wine に割り当てられていません。"
                               "winecfg の「ドライブ」で割り当てられます。")
-            .arg(opened.missing);
-    case OpenFailure::unmappedShare:
+            .arg(windowsRoot(path));
+    case Opened::unmappedShare:
         return QStringLiteral("ネットワークの共有 %1 は Wine に割り当てられていません。")
-            .arg(opened.missing);
-    case OpenFailure::none:
-    case OpenFailure::couldNotStart:
+            .arg(windowsRoot(path));
+    case Opened::started:
+    case Opened::couldNotStart:
         break;
     }
     return QStringLiteral("起動できませんでした。");
@@ -172,18 +176,19 @@ void Form5::Label1_MouseUp(int index, int button, int, int, int) {
 void Form5::start(int index) {
     // Read again rather than trusted from the showing: the file may have changed since.
     const QString path = m_entries.ReadPath(index);
-    Opened opened{shell::succeeded};
-    if (!path.isEmpty())
-        opened = m_shell.open(path, Shell::workingFolder());
+    const Opened opened =
+        path.isEmpty() ? Opened::started : m_shell.open(path, Shell::workingFolder());
     hide();
-    if (opened.succeeded())
+    if (opened == Opened::started)
         return;
     // Nothing else would tell the user why the click came to nothing.
     const QString title = Label1[index]->caption();
     const QString entry = title.isEmpty() ? path : title;
     messageBox(nullptr,
-               QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened)),
-               msgbox::stop, QStringLiteral("Tenmado"));
+               {.prompt = QStringLiteral("「%1」を開けません。\r%2\r%3")
+                              .arg(entry, path, whyNot(opened, path)),
+                .style = msgbox::stop,
+                .title = product::name()});
 }
 
 void Form5::showRow(int index, const Entry& entry) {

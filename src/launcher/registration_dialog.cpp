@@ -2,11 +2,13 @@
 
 #include "commands/commands.h"
 #include "desktop/shell.h"
+#include "forms/button.h"
 #include "forms/colors.h"
 #include "forms/fonts.h"
 #include "forms/pictures.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
+#include "product/product.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -14,8 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-const QString productName = QStringLiteral("Tenmado");
 
 // Impact is narrow by nature and the desktop's stand-ins for it are wider, so a caption is
 // condensed until it fits the room it was laid out for instead of losing its last letter.
@@ -86,17 +86,19 @@ void Form6::Command3_Click() {
                       Text2->text() == m_shown.path};
     const EntryStore::SaveResult saved = m_entries.WriteEntry(SelIndex, entry);
     if (!saved) {
-        messageBox(this,
-                   QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
-                       .arg(Text1->text(), QDir::toNativeSeparators(saved.path), saved.error),
-                   msgbox::stop, productName);
+        messageBox(
+            this,
+            {.prompt = QStringLiteral("『%1』を保存できませんでした。\r保存先: %2\r理由: %3")
+                           .arg(Text1->text(), QDir::toNativeSeparators(saved.path), saved.error),
+             .style = msgbox::stop,
+             .title = product::name()});
         return;
     }
     QString done = QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました");
     if (saved.madeUsersCopy)
         done += QStringLiteral("\r一覧は次の場所に保存しました: ") +
                 QDir::toNativeSeparators(saved.path);
-    messageBox(this, done, msgbox::information, productName);
+    messageBox(this, {.prompt = done, .title = product::name()});
     m_commands.entryChanged(SelIndex);
     hide();
     m_commands.clearLauncherMarks();
@@ -110,12 +112,8 @@ void Form6::closeWithoutSaving() {
 void Form6::createButtons() {
     const auto button = [this](const QString& caption, const QFont& font, int left, int top,
                                int width, void (Form6::*handler)()) {
-        auto* b = new QPushButton(caption, this);
-        b->setGeometry(twips::toPixels(left, top, width, 375));
+        QPushButton* b = plainButton(this, caption, QRect(left, top, width, 375));
         b->setFont(font);
-        // Enter must not save or close: only a click or the space bar on a button does.
-        b->setAutoDefault(false);
-        b->setDefault(false);
         connect(b, &QPushButton::clicked, this, handler);
         return b;
     };

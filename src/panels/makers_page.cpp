@@ -1,9 +1,11 @@
 #include "panels/makers_page.h"
 
 #include "desktop/shell.h"
+#include "forms/button.h"
 #include "forms/dialogs.h"
 #include "forms/pictures.h"
 #include "forms/twips.h"
+#include "product/product.h"
 
 QString makersHomePage() {
     return QStringLiteral(TENMADO_HOME_PAGE);
@@ -30,10 +32,9 @@ void Form4::placeOnScreen() {
 
 void Form4::Command1_Click() {
     const QString address = makersHomePage();
-    const int result = m_shell.execute(address, Shell::workingFolder());
     // With nothing able to open it, the user can still type the address by hand.
-    if (result == shell::notFound)
-        messageBox(this, address, msgbox::information, QStringLiteral("Tenmado"));
+    if (foundNothing(m_shell.open(address, Shell::workingFolder())))
+        messageBox(this, {.prompt = address, .title = product::name()});
     hide();
 }
 
@@ -49,12 +50,7 @@ void Form4::createControls() {
 }
 
 QPushButton* Form4::button(const QString& caption, int top) {
-    auto* b = new QPushButton(caption, this);
-    b->setGeometry(twips::toPixels(5880, top, 1095, 375));
-    // Enter and Escape do nothing here; only a click or the space bar presses a button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return plainButton(this, caption, QRect(5880, top, 1095, 375));
 }
 
 Label* Form4::zone(int left, int width) {

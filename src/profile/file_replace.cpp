@@ -28,6 +28,12 @@ int systemOpenat(int folder, const char* name, int flags, mode_t mode) {
 // A reason of our own rather than the system's, for a file we will not take from its owner.
 constexpr int ownerNotKept = -1;
 
+profile::SaveError saveError(int error) {
+    if (error == ownerNotKept)
+        return profile::SaveError(profile::SaveError::Reason::ownerNotKept);
+    return profile::SaveError(profile::SaveError::Reason::system, error);
+}
+
 const char aclName[] = "system.posix_acl_access";
 
 bool inGroup(gid_t group) {
@@ -66,29 +72,6 @@ template <typename Call> QByteArray attributeBytes(Call call) {
 
 } // namespace
 
-QString reasonFor(int error) {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("ディスクに空きがありません");
-    case EDQUOT:
-        return QStringLiteral("ディスクの使用量の上限に達しています");
-    case EROFS:
-        return QStringLiteral("読み取り専用のディスクです");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("書き込みが許可されていません");
-    case EIO:
-        return QStringLiteral("ディスクの読み書きに失敗しました");
-    case EWOULDBLOCK:
-        return QStringLiteral("ほかのプログラムの保存が終わらないため、保存できませんでした");
-    case ownerNotKept:
-        return QStringLiteral("ほかのユーザーのファイルのため、上書きしません");
-    default:
-        return QStringLiteral("保存できませんでした（%1）")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
-    }
-}
-
 namespace {
 
 // One replacement in one folder: owns the descriptors, the folder's lock and the new file's name
@@ -115,7 +98,7 @@ public:
     int error() const { return m_error; }
 
     // Fails with error() 0 when newBytes gives up; its reason is then in *why.
-    bool run(const NewBytes& newBytes, QString* why) {
+    bool run(const NewBytes& newBytes, profile::SaveError* why) {
         if (!openFolder() || !lock())
             return false;
         QByteArray bytes;
@@ -143,7 +126,7 @@ private:
 
     // Another program's save ends in moments; one that does not (stopped in a debugger, on a
     // hung network folder) must not hang the program, whose windows wait on this one. A file
-    // system without locks is saved to all the same, as it always was.
+    // system without locks is saved to all the same.
     bool lock() {
         QElapsedTimer waited;
         waited.start();
@@ -378,13 +361,14 @@ std::chrono::milliseconds& lockWait() {
     return wait;
 }
 
-bool replace(const QString& path, const NewBytes& newBytes, QString* why, const QString& modeFrom) {
+bool replace(const QString& path, const NewBytes& newBytes, profile::SaveError* why,
+             const QString& modeFrom) {
     const QFileInfo file(target(path));
     Replacement replacement(file.absolutePath(), file.fileName(), modeFrom);
-    QString given;
+    profile::SaveError given;
     if (replacement.run(newBytes, &given))
         return true;
-    *why = replacement.error() == 0 ? given : reasonFor(replacement.error());
+    *why = replacement.error() == 0 ? given : saveError(replacement.error());
     return false;
 }
 

@@ -15,6 +15,8 @@
 
 namespace {
 
+using profile::SaveError;
+
 // The file is scanned once, line by line, keeping only the positions that matter, so that a
 // huge or damaged file costs time in proportion to its size and no memory beyond its copy.
 
@@ -262,17 +264,9 @@ QByteArray valueOf(const char* d, const Line& keyLine, qsizetype longest = -1) {
     return value;
 }
 
-// A character the reader cannot see for what it is goes by its code.
-QString shown(const QString& c) {
-    const char32_t u = c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
-    if (QChar::isPrint(u) && !QChar::isSpace(u))
-        return QStringLiteral("「%1」").arg(c);
-    return QStringLiteral("「U+%1」").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
-}
-
-// Why texts cannot go into the file, or "" when they can: a character the code page cannot
-// hold would be saved as another one, and a path saved so opens the wrong file.
-QString unsavable(const QStringList& texts) {
+// The characters of texts that cannot go into the file, each once: a character the code page
+// cannot hold would be saved as another one, and a path saved so opens the wrong file.
+QStringList unsavable(const QStringList& texts) {
     QStringList lost;
     QSet<QString> seen;
     for (const QString& text : texts) {
@@ -283,15 +277,7 @@ QString unsavable(const QStringList& texts) {
             }
         }
     }
-    if (lost.isEmpty())
-        return {};
-    constexpr qsizetype named = 5;
-    QString names;
-    for (qsizetype i = 0; i < qMin(named, lost.size()); ++i)
-        names += shown(lost[i]);
-    if (lost.size() > named)
-        names += QStringLiteral("など");
-    return names + QStringLiteral("はこのファイルの文字コード（シフトJIS）で保存できません");
+    return lost;
 }
 
 // Only a regular file, or a link to one, is ever opened: opening a FIFO waits for a writer,
@@ -331,34 +317,34 @@ private:
     QByteArray m_bytes;
 };
 
-// The reasons are for the user, who is told the file's path beside them: the system's own
-// words follow in brackets, unless they name the file again.
-QString withSystemText(const QString& reason, const QFileDevice& device, const QString& path) {
+// The system's own words on why the file cannot be read, unless they name the file again: the
+// user is told its path beside them.
+QString systemText(const QFileDevice& device, const QString& path) {
     const QString system = device.errorString();
     if (device.error() == QFileDevice::NoError || system.contains(QFileInfo(path).fileName()))
-        return reason;
-    return reason + QStringLiteral("（") + system + QStringLiteral("）");
+        return {};
+    return system;
 }
 
 // What the file holds now, to be changed and saved; a missing file holds nothing.
-bool readForWriting(const QString& path, QByteArray* bytes, QString* why) {
+bool readForWriting(const QString& path, QByteArray* bytes, SaveError* why) {
     const QFileInfo info(path);
     if (!info.exists())
         return true;
     // Never replace what we could not read: a file's entries would be lost, and anything
     // else is not ours to replace.
     if (info.isDir()) {
-        *why = QStringLiteral("同じ名前のフォルダーがあります");
+        *why = SaveError(SaveError::Reason::folderInTheWay);
         return false;
     }
     if (!info.isFile()) {
-        *why = QStringLiteral("通常のファイルではないため、上書きしません");
+        *why = SaveError(SaveError::Reason::notRegularFile);
         return false;
     }
     QFile existing(path);
     if (!existing.open(QIODevice::ReadOnly)) {
-        *why = withSystemText(QStringLiteral("ファイルを読めないため、上書きしません"), existing,
-                              path);
+        *why = SaveError(SaveError::Reason::unreadable);
+        why->systemText = systemText(existing, path);
         return false;
     }
     *bytes = existing.readAll();
@@ -383,15 +369,15 @@ QByteArray withKey(const QByteArray& file, const QByteArray& section, const QByt
 // Where the new file can go at all. A file that may be written in a folder that may not leaves
 // no room for a new file beside it, and writing it in place could leave it torn: such a file is
 // refused, and its owner saves elsewhere.
-bool mayWrite(const QString& path, QString* why) {
+bool mayWrite(const QString& path, SaveError* why) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        *why = QStringLiteral("保存先のフォルダーを作れませんでした");
+        *why = SaveError(SaveError::Reason::noFolder);
         return false;
     }
     // A file its owner made read-only stays as it is, although its folder would let it go.
     if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-        *why = filereplace::reasonFor(errno);
+        *why = SaveError(SaveError::Reason::system, errno);
         return false;
     }
     return true;
@@ -494,17 +480,21 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
 }
 
 bool writeString(const QString& path, const QString& section, const QString& key,
-                 const QString& value, QString* error) {
+                 const QString& value, SaveError* error) {
     return writeStrings(path, section, {{key, value}}, error);
 }
 
 bool writeStrings(const QString& path, const QString& section, const QList<KeyValue>& keyValues,
-                  QString* error, const QString& startFrom) {
+                  SaveError* error, const QString& startFrom) {
     QStringList texts{section};
     for (const auto& [key, value] : keyValues)
         texts << key << value.value_or(QString());
-    QString why = unsavable(texts);
-    const auto change = [&](QByteArray* bytes, QString* why) {
+    SaveError why;
+    if (QStringList lost = unsavable(texts); !lost.isEmpty()) {
+        why = SaveError(SaveError::Reason::unencodable);
+        why.characters = std::move(lost);
+    }
+    const auto change = [&](QByteArray* bytes, SaveError* why) {
         // Read only now, under the lock: another program may have saved since the entries were
         // shown, and its change must stay.
         const QString base = startFrom.isEmpty() || QFileInfo::exists(path) ? path : startFrom;
@@ -513,9 +503,9 @@ bool writeStrings(const QString& path, const QString& section, const QList<KeyVa
         const QByteArray rawSection = codepage::toCp932(section);
         const QString encoding = foreignEncoding(*bytes);
         if (!encoding.isEmpty() && !locate(*bytes, rawSection, {}).sectionFound) {
-            *why = QStringLiteral("このファイルは %1 で書かれているため、シフトJIS の [%2] "
-                                  "を書き足しません")
-                       .arg(encoding, section);
+            *why = SaveError(SaveError::Reason::foreignEncoding);
+            why->encoding = encoding;
+            why->section = section;
             return false;
         }
         for (const auto& [key, value] : keyValues) {
@@ -525,7 +515,7 @@ bool writeStrings(const QString& path, const QString& section, const QList<KeyVa
         }
         return true;
     };
-    if (why.isEmpty() && mayWrite(path, &why) &&
+    if (why.reason == SaveError::Reason::none && mayWrite(path, &why) &&
         filereplace::replace(path, change, &why, startFrom))
         return true;
     if (error)

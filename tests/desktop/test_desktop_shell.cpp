@@ -132,8 +132,6 @@ private slots:
 
     void returnCodes_data();
     void returnCodes();
-    void failuresSayWhy_data();
-    void failuresSayWhy();
     void startsExactlyWhatIsNamed_data();
     void startsExactlyWhatIsNamed();
     void documentMarkedExecutableIsNeverRun_data();
@@ -238,9 +236,9 @@ QStringList TestDesktopShell::launchAndRecord(const QString& file, const QString
     const QString record = path(QStringLiteral("records/%1").arg(++m_launches));
     QDir().mkpath(QFileInfo(record).absolutePath());
     qputenv("TENMADO_RECORD", QFile::encodeName(record));
-    const int result = m_shell->execute(file, folder);
-    if (result <= 32)
-        return {QStringLiteral("execute returned %1").arg(result)};
+    const Opened opened = m_shell->open(file, folder);
+    if (opened != Opened::started)
+        return {QStringLiteral("open returned %1").arg(int(opened))};
     QFile in(record);
     if (!QTest::qWaitFor([&] { return in.exists(); }, 5000) || !in.open(QIODevice::ReadOnly))
         return {QStringLiteral("nothing recorded")};
@@ -252,59 +250,42 @@ void TestDesktopShell::returnCodes_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<int>("result");
     const QString root = QStringLiteral("/");
-    QTest::newRow("empty") << QString() << root << shell::notFound;
-    QTest::newRow("missing path") << path(QStringLiteral("nothing")) << root << shell::notFound;
-    QTest::newRow("missing name") << QStringLiteral("tenmado-nothing") << root << shell::notFound;
+    const int notFound = int(Opened::notFound);
+    const int noApplication = int(Opened::noApplication);
+    const int otherHost = int(Opened::otherHost);
+    QTest::newRow("empty") << QString() << root << notFound;
+    QTest::newRow("missing path") << path(QStringLiteral("nothing")) << root << notFound;
+    QTest::newRow("missing name") << QStringLiteral("tenmado-nothing") << root << notFound;
     QTest::newRow("file: URI of a missing file")
-        << QStringLiteral("file:///nonexistent/tenmado") << root << shell::notFound;
+        << QStringLiteral("file:///nonexistent/tenmado") << root << notFound;
+    // An address is no file: the user is told so.
     QTest::newRow("address nothing opens")
-        << QStringLiteral("nosuchscheme-tenmado://x") << root << shell::notFound;
+        << QStringLiteral("nosuchscheme-tenmado://x") << root << int(Opened::noAddressApplication);
     QTest::newRow("document nothing opens")
-        << odd(QStringLiteral("data.bin")) << root << shell::notFound;
+        << odd(QStringLiteral("data.bin")) << root << noApplication;
     // Opened like any picture, never run: there is no picture viewer here.
     QTest::newRow("executable picture")
-        << odd(QStringLiteral("executable red.png")) << root << shell::notFound;
-    QTest::newRow("FIFO") << odd(QStringLiteral("fifo")) << root << shell::notFound;
+        << odd(QStringLiteral("executable red.png")) << root << noApplication;
+    QTest::newRow("FIFO") << odd(QStringLiteral("fifo")) << root << noApplication;
     QTest::newRow("entry whose program is missing")
-        << odd(QStringLiteral("missing program.desktop")) << root << shell::notFound;
+        << odd(QStringLiteral("missing program.desktop")) << root << notFound;
     QTest::newRow("unreadable entry")
-        << odd(QStringLiteral("broken.desktop")) << root << shell::badFormat;
+        << odd(QStringLiteral("broken.desktop")) << root << int(Opened::couldNotStart);
     QTest::newRow("missing working folder")
-        << oddProgram() << path(QStringLiteral("no folder")) << shell::pathNotFound;
+        << oddProgram() << path(QStringLiteral("no folder")) << int(Opened::folderNotFound);
     // The same path here is another file, which must not start in its place.
     QTest::newRow("file: URI on another computer")
-        << onHost(oddProgram(), QStringLiteral("otherhost")) << root << shell::notFound;
+        << onHost(oddProgram(), QStringLiteral("otherhost")) << root << otherHost;
     QTest::newRow("file: URI on another computer, spelt in capitals")
         << onHost(oddProgram(), QStringLiteral("OtherHost")).replace(0, 4, QStringLiteral("FILE"))
-        << root << shell::notFound;
+        << root << otherHost;
 }
 
 void TestDesktopShell::returnCodes() {
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QFETCH(int, result);
-    QCOMPARE(m_shell->execute(file, folder), result);
-}
-
-void TestDesktopShell::failuresSayWhy_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("failure");
-    QTest::newRow("missing") << path(QStringLiteral("nothing")) << int(OpenFailure::notFound);
-    QTest::newRow("document nothing opens")
-        << odd(QStringLiteral("data.bin")) << int(OpenFailure::noApplication);
-    // An address is no file: the user is told so.
-    QTest::newRow("address nothing opens")
-        << QStringLiteral("nosuchscheme-tenmado://x") << int(OpenFailure::noAddressApplication);
-    QTest::newRow("file on another computer")
-        << onHost(oddProgram(), QStringLiteral("otherhost")) << int(OpenFailure::otherHost);
-}
-
-void TestDesktopShell::failuresSayWhy() {
-    QFETCH(QString, file);
-    QFETCH(int, failure);
-    const Opened opened = m_shell->open(file, QStringLiteral("/"));
-    QCOMPARE(opened.code, shell::notFound);
-    QCOMPARE(int(opened.failure), failure);
+    QCOMPARE(int(m_shell->open(file, folder)), result);
 }
 
 void TestDesktopShell::startsExactlyWhatIsNamed_data() {
@@ -372,14 +353,14 @@ void TestDesktopShell::documentMarkedExecutableIsNeverRun() {
     QVERIFY2(!QFile::exists(path(QStringLiteral("pwned"))), "a shell ran the document");
 }
 
-// The program is still running when execute has returned: nothing waited for it.
+// The program is still running when open has returned: nothing waited for it.
 void TestDesktopShell::returnsBeforeTheProgramEnds() {
     const QString sleeper = path(QStringLiteral("bin/sleeper"));
     writeFile(sleeper, "#!/bin/sh\necho $$ > \"$TENMADO_RECORD\"\nexec sleep 60\n", executable);
     const QString record = path(QStringLiteral("records/sleeper"));
     QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
     qputenv("TENMADO_RECORD", QFile::encodeName(record));
-    QCOMPARE(m_shell->execute(sleeper, QStringLiteral("/")), shell::succeeded);
+    QCOMPARE(m_shell->open(sleeper, QStringLiteral("/")), Opened::started);
     QFile in(record);
     QTRY_VERIFY_WITH_TIMEOUT(in.exists() && in.size() > 0, 5000);
     QVERIFY(in.open(QIODevice::ReadOnly));
@@ -413,21 +394,22 @@ void TestDesktopShell::makeWinePrefix() {
 void TestDesktopShell::windowsPathsThatCannotOpenSayWhy_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("failure");
-    QTest::addColumn<QString>("missing");
+    // The drive or share the launcher names for the path.
+    QTest::addColumn<QString>("root");
     const QString prefix = path(QStringLiteral("wine prefix"));
     QTest::newRow("Windows program without Wine")
-        << QStringLiteral("c:\\TOOLS\\Foo.exe") << int(OpenFailure::windowsProgramWithoutWine)
-        << QString();
+        << QStringLiteral("c:\\TOOLS\\Foo.exe") << int(Opened::windowsProgramWithoutWine)
+        << QStringLiteral("C:");
     QTest::newRow("Windows program by its Linux path, without Wine")
         << prefix + QStringLiteral("/drive_c/Tools/foo.exe")
-        << int(OpenFailure::windowsProgramWithoutWine) << QString();
+        << int(Opened::windowsProgramWithoutWine) << QString();
     QTest::newRow("unmapped letter") << QStringLiteral("Q:\\memo.txt")
-                                     << int(OpenFailure::unmappedDrive) << QStringLiteral("Q:");
+                                     << int(Opened::unmappedDrive) << QStringLiteral("Q:");
     QTest::newRow("unmapped share")
-        << QStringLiteral("\\\\srv\\docs\\memo.txt") << int(OpenFailure::unmappedShare)
+        << QStringLiteral("\\\\srv\\docs\\memo.txt") << int(Opened::unmappedShare)
         << QStringLiteral("\\\\srv\\docs");
     QTest::newRow("missing on a mapped drive")
-        << QStringLiteral("C:\\Tools\\none.txt") << int(OpenFailure::notFound) << QString();
+        << QStringLiteral("C:\\Tools\\none.txt") << int(Opened::notFound) << QStringLiteral("C:");
 }
 
 // Nothing starts, and the reason names what the user can change.
@@ -438,9 +420,8 @@ void TestDesktopShell::windowsPathsThatCannotOpenSayWhy() {
     makeWinePrefix();
     const Opened opened = m_shell->open(file, QStringLiteral("/"));
     qputenv("PATH", path);
-    QCOMPARE(opened.code, shell::notFound);
-    QCOMPARE(int(opened.failure), failure);
-    QTEST(opened.missing, "missing");
+    QCOMPARE(int(opened), failure);
+    QTEST(windowsRoot(file), "root");
 }
 
 // Through the prefix's drive C:, its names in another case and with a trailing dot.

@@ -1,13 +1,20 @@
 #include "launcher/entry_store.h"
 #include "profile/codepage.h"
 #include "profile/profile_file.h"
+#include "save_error_words.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
+using profile::SaveError;
+using Reason = profile::SaveError::Reason;
+
+Q_DECLARE_METATYPE(profile::SaveError)
 
 class TestEntryStore : public QObject {
     Q_OBJECT
@@ -18,6 +25,8 @@ private slots:
     void untouchedValuesKeepTheirBytes_data();
     void untouchedValuesKeepTheirBytes();
     void saveSaysWhereItWent();
+    void saveErrorsInWords_data();
+    void saveErrorsInWords();
 };
 
 namespace {
@@ -146,6 +155,62 @@ void TestEntryStore::saveSaysWhereItWent() {
     QVERIFY(!saved);
     QCOMPARE(saved.path, own);
     QCOMPARE(saved.error, u"同じ名前のフォルダーがあります"_s);
+}
+
+void TestEntryStore::saveErrorsInWords_data() {
+    QTest::addColumn<SaveError>("error");
+    QTest::addColumn<QString>("words");
+    const auto unencodable = [](const QString& characters) {
+        SaveError error(Reason::unencodable);
+        error.characters = characters.split(u' ');
+        return error;
+    };
+    const QString refused = u"はこのファイルの文字コード（シフトJIS）で保存できません"_s;
+    QTest::newRow("full disk") << SaveError(Reason::system, ENOSPC)
+                               << u"ディスクに空きがありません"_s;
+    QTest::newRow("over quota") << SaveError(Reason::system, EDQUOT)
+                                << u"ディスクの使用量の上限に達しています"_s;
+    QTest::newRow("read-only disk")
+        << SaveError(Reason::system, EROFS) << u"読み取り専用のディスクです"_s;
+    QTest::newRow("no permission")
+        << SaveError(Reason::system, EACCES) << u"書き込みが許可されていません"_s;
+    QTest::newRow("not permitted")
+        << SaveError(Reason::system, EPERM) << u"書き込みが許可されていません"_s;
+    QTest::newRow("disk fails") << SaveError(Reason::system, EIO)
+                                << u"ディスクの読み書きに失敗しました"_s;
+    QTest::newRow("another save holds the lock")
+        << SaveError(Reason::system, EWOULDBLOCK)
+        << u"ほかのプログラムの保存が終わらないため、保存できませんでした"_s;
+    QTest::newRow("another user's file")
+        << SaveError(Reason::ownerNotKept) << u"ほかのユーザーのファイルのため、上書きしません"_s;
+    QTest::newRow("folder in the way")
+        << SaveError(Reason::folderInTheWay) << u"同じ名前のフォルダーがあります"_s;
+    QTest::newRow("special file") << SaveError(Reason::notRegularFile)
+                                  << u"通常のファイルではないため、上書きしません"_s;
+    SaveError unreadable(Reason::unreadable);
+    QTest::newRow("unreadable") << unreadable << u"ファイルを読めないため、上書きしません"_s;
+    unreadable.systemText = u"Permission denied"_s;
+    QTest::newRow("unreadable, with the system's words")
+        << unreadable << u"ファイルを読めないため、上書きしません（Permission denied）"_s;
+    QTest::newRow("no folder") << SaveError(Reason::noFolder)
+                               << u"保存先のフォルダーを作れませんでした"_s;
+    SaveError foreign(Reason::foreignEncoding);
+    foreign.encoding = u"UTF-8"_s;
+    foreign.section = u"EXE"_s;
+    QTest::newRow("foreign encoding")
+        << foreign
+        << u"このファイルは UTF-8 で書かれているため、シフトJIS の [EXE] を書き足しません"_s;
+    QTest::newRow("one character") << unencodable(u"é"_s) << u"「é」"_s + refused;
+    QTest::newRow("two") << unencodable(u"¥ 〜"_s) << u"「¥」「〜」"_s + refused;
+    QTest::newRow("outside the basic plane") << unencodable(u"😀"_s) << u"「😀」"_s + refused;
+    QTest::newRow("invisible by its code") << unencodable(u"\u00A0"_s) << u"「U+00A0」"_s + refused;
+    QTest::newRow("the first five of many")
+        << unencodable(u"à á â ã ä å æ"_s) << u"「à」「á」「â」「ã」「ä」など"_s + refused;
+}
+
+void TestEntryStore::saveErrorsInWords() {
+    QFETCH(SaveError, error);
+    QTEST(saveErrorWords(error), "words");
 }
 
 QTEST_GUILESS_MAIN(TestEntryStore)

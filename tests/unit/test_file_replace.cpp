@@ -29,8 +29,16 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using profile::SaveError;
+using Reason = profile::SaveError::Reason;
 
 namespace {
+
+// Why a save failed, for a failing test's message.
+QByteArray told(const SaveError& error) {
+    return "reason " + QByteArray::number(int(error.reason)) + ", errno " +
+           QByteArray::number(error.error);
+}
 
 const QByteArray oldBytes = "[EXE]\r\nTitle0=old\r\nEXE_N0=/bin/old\r\n";
 
@@ -124,7 +132,7 @@ QStringList everything(const QString& folder) {
     return names;
 }
 
-bool save(const QString& path, const QString& title, const QString& program, QString* error) {
+bool save(const QString& path, const QString& title, const QString& program, SaveError* error) {
     return profile::writeStrings(path, u"EXE"_s, {{u"Title0"_s, title}, {u"EXE_N0"_s, program}},
                                  error);
 }
@@ -182,10 +190,10 @@ QString programOf(int i) {
 // started from a list older than the other's last one would lose the other's key.
 int saveKeys(const QString& path, const QString& prefix, int count) {
     for (int i = 0; i < count; ++i) {
-        QString error;
+        SaveError error;
         if (!profile::writeStrings(path, u"EXE"_s, {{prefix + QString::number(i), u"v"_s}},
                                    &error)) {
-            qCritical("save %d failed: %s", i, qPrintable(error));
+            qCritical("save %d failed: %s", i, told(error).constData());
             return 1;
         }
     }
@@ -216,9 +224,9 @@ bool runTool(const QString& program, const QStringList& args) {
 
 int saveForever(const QString& path) {
     for (int i = 1;; ++i) {
-        QString error;
+        SaveError error;
         if (!save(path, titleOf(i), programOf(i), &error)) {
-            qCritical("save failed: %s", qPrintable(error));
+            qCritical("save failed: %s", told(error).constData());
             return 1;
         }
     }
@@ -265,41 +273,31 @@ void TestFileReplace::failureAtEachStep_data() {
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<int>("skip");
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("replaced");
-    const QString full = u"ディスクに空きがありません"_s;
-    const QString failing = u"ディスクの読み書きに失敗しました"_s;
     for (const bool named : {false, true}) {
         const auto row = [named](const char* step) {
             return &QTest::newRow(qPrintable((named ? u"without unnamed files: "_s : QString()) +
                                              QLatin1String(step)));
         };
         // openat: the folder first, then the new file.
-        *row("folder cannot be opened") << named << QByteArray("openat") << 0 << EACCES
-                                        << u"書き込みが許可されていません"_s << false;
-        *row("new file on a full disk")
-            << named << QByteArray("openat") << 1 << ENOSPC << full << false;
-        *row("new file on a read-only disk") << named << QByteArray("openat") << 1 << EROFS
-                                             << u"読み取り専用のディスクです"_s << false;
-        *row("write on a full disk")
-            << named << QByteArray("write") << 1 << ENOSPC << full << false;
-        *row("write over quota") << named << QByteArray("write") << 0 << EDQUOT
-                                 << u"ディスクの使用量の上限に達しています"_s << false;
-        *row("write fails") << named << QByteArray("write") << 1 << EIO << failing << false;
-        *row("sync on a full disk") << named << QByteArray("fsync") << 0 << ENOSPC << full << false;
-        *row("sync fails") << named << QByteArray("fsync") << 0 << EIO << failing << false;
-        *row("close reports a lost write")
-            << named << QByteArray("close") << 0 << EIO << failing << false;
-        *row("rename on a full disk")
-            << named << QByteArray("renameat") << 0 << ENOSPC << full << false;
-        *row("rename fails") << named << QByteArray("renameat") << 0 << EIO << failing << false;
+        *row("folder cannot be opened") << named << QByteArray("openat") << 0 << EACCES << false;
+        *row("new file on a full disk") << named << QByteArray("openat") << 1 << ENOSPC << false;
+        *row("new file on a read-only disk")
+            << named << QByteArray("openat") << 1 << EROFS << false;
+        *row("write on a full disk") << named << QByteArray("write") << 1 << ENOSPC << false;
+        *row("write over quota") << named << QByteArray("write") << 0 << EDQUOT << false;
+        *row("write fails") << named << QByteArray("write") << 1 << EIO << false;
+        *row("sync on a full disk") << named << QByteArray("fsync") << 0 << ENOSPC << false;
+        *row("sync fails") << named << QByteArray("fsync") << 0 << EIO << false;
+        *row("close reports a lost write") << named << QByteArray("close") << 0 << EIO << false;
+        *row("rename on a full disk") << named << QByteArray("renameat") << 0 << ENOSPC << false;
+        *row("rename fails") << named << QByteArray("renameat") << 0 << EIO << false;
         // The folder's own sync comes after the rename: the new file is whole, but the user
         // hears that it may not survive a power cut.
-        *row("folder sync fails") << named << QByteArray("fsync") << 1 << EIO << failing << true;
+        *row("folder sync fails") << named << QByteArray("fsync") << 1 << EIO << true;
         if (!named) {
-            *row("naming on a full disk")
-                << named << QByteArray("linkat") << 0 << ENOSPC << full << false;
-            *row("naming fails") << named << QByteArray("linkat") << 0 << EIO << failing << false;
+            *row("naming on a full disk") << named << QByteArray("linkat") << 0 << ENOSPC << false;
+            *row("naming fails") << named << QByteArray("linkat") << 0 << EIO << false;
         }
     }
 }
@@ -311,7 +309,6 @@ void TestFileReplace::failureAtEachStep() {
     QFETCH(QByteArray, call);
     QFETCH(int, skip);
     QFETCH(int, error);
-    QFETCH(QString, reason);
     QFETCH(bool, replaced);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -321,11 +318,11 @@ void TestFileReplace::failureAtEachStep() {
     const QString title = QString(3000, u'x');
 
     fault = {call, skip, error, noUnnamedFiles};
-    QString why;
+    SaveError why;
     QVERIFY(!save(path, title, u"/bin/new"_s, &why));
     QVERIFY2(fault.skip < 0, "the fault was never reached");
     fault = {};
-    QCOMPARE(why, reason);
+    QCOMPARE(why, SaveError(Reason::system, error));
     const QByteArray newBytes = "[EXE]\r\nTitle0=" + title.toLatin1() + "\r\nEXE_N0=/bin/new\r\n";
     QCOMPARE(contents(path), replaced ? newBytes : oldBytes);
     QCOMPARE(everything(dir.path()), QStringList{u"MadoList.ini"_s});
@@ -351,14 +348,14 @@ void TestFileReplace::fullDisk() {
     QVERIFY(writeFile(path, oldBytes));
     QVERIFY(disk.fill(free));
 
-    QString why;
+    SaveError why;
     QVERIFY(!save(path, QString(size, u'n'), u"/bin/new"_s, &why));
-    QCOMPARE(why, u"ディスクに空きがありません"_s);
+    QCOMPARE(why, SaveError(Reason::system, ENOSPC));
     QCOMPARE(contents(path), oldBytes);
     QCOMPARE(everything(disk.path()), (QStringList{u"MadoList.ini"_s, u"filler"_s}));
     // Once there is room again the same save goes through.
     QVERIFY(QFile::remove(disk.filePath(u"filler"_s)));
-    QVERIFY2(save(path, QString(size, u'n'), u"/bin/new"_s, &why), qPrintable(why));
+    QVERIFY2(save(path, QString(size, u'n'), u"/bin/new"_s, &why), told(why).constData());
     QCOMPARE(profile::readString(path, u"EXE"_s, u"EXE_N0"_s), u"/bin/new"_s);
 }
 
@@ -369,9 +366,9 @@ void TestFileReplace::readOnlyDisk() {
     const QString path = disk.filePath(u"MadoList.ini"_s);
     QVERIFY(writeFile(path, oldBytes));
     QVERIFY(disk.makeReadOnly());
-    QString why;
+    SaveError why;
     QVERIFY(!save(path, u"new"_s, u"/bin/new"_s, &why));
-    QCOMPARE(why, u"読み取り専用のディスクです"_s);
+    QCOMPARE(why, SaveError(Reason::system, EROFS));
     QCOMPARE(contents(path), oldBytes);
 }
 
@@ -388,8 +385,8 @@ void TestFileReplace::leftoversOfOurOwnAreRemoved() {
         QVERIFY(writeFile(dir.filePath(name), "leftover"));
     QVERIFY(QDir(dir.path()).mkdir(prefix + u"folder"_s));
 
-    QString why;
-    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), qPrintable(why));
+    SaveError why;
+    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), told(why).constData());
     QStringList expected = others + QStringList{u"MadoList.ini"_s, prefix + u"folder"_s};
     expected.sort();
     QCOMPARE(everything(dir.path()), expected);
@@ -405,8 +402,8 @@ void TestFileReplace::keepsPermissionsAndLinks() {
     QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
     QVERIFY(QFile::link(real, link));
 
-    QString why;
-    QVERIFY2(save(link, u"new"_s, u"/bin/new"_s, &why), qPrintable(why));
+    SaveError why;
+    QVERIFY2(save(link, u"new"_s, u"/bin/new"_s, &why), told(why).constData());
     QCOMPARE(QFileInfo(link).symLinkTarget(), real);
     QCOMPARE(profile::readString(real, u"EXE"_s, u"Title0"_s), u"new"_s);
     struct stat st;
@@ -420,7 +417,7 @@ void TestFileReplace::killedSaveLeavesOldOrNew() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"MadoList.ini"_s);
-    QString why;
+    SaveError why;
     QVERIFY(save(path, titleOf(0), programOf(0), &why));
     const QString self = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
     QRandomGenerator random(20261220);
@@ -524,13 +521,13 @@ void TestFileReplace::saveThatDoesNotEndIsWaitedForAWhile() {
     const auto restore = qScopeGuard([wait] { filereplace::lockWait() = wait; });
     filereplace::lockWait() = std::chrono::milliseconds(200);
 
-    QString why;
+    SaveError why;
     QVERIFY(!save(path, u"new"_s, u"/bin/new"_s, &why));
-    QCOMPARE(why, u"ほかのプログラムの保存が終わらないため、保存できませんでした"_s);
+    QCOMPARE(why, SaveError(Reason::system, EWOULDBLOCK));
     QCOMPARE(contents(path), oldBytes);
     release.dismiss();
     ::close(held);
-    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), qPrintable(why));
+    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), told(why).constData());
     QCOMPARE(everything(dir.path()), QStringList{u"MadoList.ini"_s});
 }
 
@@ -579,8 +576,8 @@ void TestFileReplace::keepsWhatTheFileCarries() {
         QVERIFY(runTool(u"setfacl"_s, {u"-m"_s, acl, folder}));
     const QString before = carried(path);
 
-    QString why;
-    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), qPrintable(why));
+    SaveError why;
+    QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), told(why).constData());
     QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), u"new"_s);
     QCOMPARE(carried(path), before);
 }
@@ -629,9 +626,9 @@ void TestFileReplace::anotherUsersFileIsNotTakenOver() {
     const QString path = QFile::decodeName(given);
     QVERIFY(QFileInfo(path).isWritable());
     QVERIFY(!filereplace::mayReplace(path));
-    QString why;
+    SaveError why;
     QVERIFY(!save(path, u"new"_s, u"/bin/new"_s, &why));
-    QCOMPARE(why, u"ほかのユーザーのファイルのため、上書きしません"_s);
+    QCOMPARE(why, SaveError(Reason::ownerNotKept));
 }
 
 void TestFileReplace::usersCopyOpensNoMoreThanItsStart_data() {
@@ -655,9 +652,9 @@ void TestFileReplace::usersCopyOpensNoMoreThanItsStart() {
     const QString own = dir.filePath(u"own/MadoList.ini"_s);
     const mode_t mask = ::umask(022);
     const auto restore = qScopeGuard([mask] { ::umask(mask); });
-    QString why;
+    SaveError why;
     QVERIFY2(profile::writeStrings(own, u"EXE"_s, {{u"Title1"_s, u"new"_s}}, &why, start),
-             qPrintable(why));
+             told(why).constData());
     QCOMPARE(contents(own), oldBytes + "Title1=new\r\n");
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);

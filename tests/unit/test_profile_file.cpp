@@ -19,6 +19,10 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using profile::SaveError;
+using Reason = profile::SaveError::Reason;
+
+Q_DECLARE_METATYPE(profile::SaveError)
 
 class TestProfileFile : public QObject {
     Q_OBJECT
@@ -228,7 +232,7 @@ void TestProfileFile::newFileWithFoldersAndCrlf() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"a/b/MadoList.ini"_s);
     const QString program = u"D:\\表示\\ソフト.exe"_s;
-    QString error;
+    SaveError error;
     QVERIFY(profile::writeString(path, u"EXE"_s, u"Title0"_s, u"メモ帳"_s, &error));
     QVERIFY(profile::writeString(path, u"EXE"_s, u"EXE_N0"_s, program, &error));
     QFile file(path);
@@ -271,8 +275,9 @@ void TestProfileFile::severalKeysAsInTurn() {
         QVERIFY(file == "-" || (f.open(QIODevice::WriteOnly) && f.write(file) == file.size()));
     }
 
-    QString error;
-    QVERIFY2(profile::writeStrings(atOnce, u"EXE"_s, pairs, &error), qPrintable(error));
+    SaveError error;
+    QVERIFY2(profile::writeStrings(atOnce, u"EXE"_s, pairs, &error),
+             qPrintable(QString::number(int(error.reason))));
     for (const auto& [key, value] : pairs)
         QVERIFY(profile::writeString(inTurn, u"EXE"_s, key, *value));
     QFile once(atOnce);
@@ -284,14 +289,14 @@ void TestProfileFile::severalKeysAsInTurn() {
 void TestProfileFile::failedWriteKeepsOldFile_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("watched");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<SaveError>("reason");
     // Tests may run as root, whom file permissions do not stop; these places fail for everyone.
     QTest::newRow("file in a folder nobody can add to")
-        << u"/proc/version"_s << u"/proc/version"_s << u"書き込みが許可されていません"_s;
+        << u"/proc/version"_s << u"/proc/version"_s << SaveError(Reason::system, EACCES);
     QTest::newRow("folder where the file should be")
-        << u"%1"_s << u"%1/plain"_s << u"同じ名前のフォルダーがあります"_s;
+        << u"%1"_s << u"%1/plain"_s << SaveError(Reason::folderInTheWay);
     QTest::newRow("parent is a regular file")
-        << u"%1/plain/MadoList.ini"_s << u"%1/plain"_s << u"保存先のフォルダーを作れませんでした"_s;
+        << u"%1/plain/MadoList.ini"_s << u"%1/plain"_s << SaveError(Reason::noFolder);
 }
 
 void TestProfileFile::failedWriteKeepsOldFile() {
@@ -309,12 +314,9 @@ void TestProfileFile::failedWriteKeepsOldFile() {
     const QByteArray before = old.readAll();
     old.close();
 
-    QString error;
+    SaveError error;
     QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s, &error));
-    // The path is shown beside the reason; the reason need not repeat it.
-    QFETCH(QString, reason);
-    QVERIFY2(error.startsWith(reason) && !error.contains(QFileInfo(path).fileName()),
-             qPrintable(error));
+    QTEST(error, "reason");
     QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);
@@ -386,9 +388,9 @@ void TestProfileFile::specialFileIsNeverOpened() {
 
     QCOMPARE(profile::readString(path, u"EXE"_s, u"Title0"_s), QString());
     QCOMPARE(profile::readStrings(path, u"EXE"_s, {u"Title0"_s}), QStringList{QString()});
-    QString error;
+    SaveError error;
     QVERIFY(!profile::writeString(path, u"EXE"_s, u"Title0"_s, u"new"_s, &error));
-    QCOMPARE(error, u"通常のファイルではないため、上書きしません"_s);
+    QCOMPARE(error, SaveError(Reason::notRegularFile));
     QVERIFY2(!feeder.fed(), "the FIFO was opened");
     struct stat st;
     QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
@@ -402,16 +404,13 @@ void TestProfileFile::specialFileIsNeverOpened() {
 void TestProfileFile::permissions_data() {
     QTest::addColumn<int>("fileMode"); // -1: no file
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<QString>("reason"); // "": saved
+    QTest::addColumn<SaveError>("reason"); // none: saved
     // Written in place, a crash or a full disk would tear the file; its owner saves elsewhere.
-    QTest::newRow("file in a folder that cannot be written")
-        << 0644 << false << u"書き込みが許可されていません"_s;
-    QTest::newRow("new file in a folder that cannot be written")
-        << -1 << false << u"書き込みが許可されていません"_s;
-    QTest::newRow("file that may not be written")
-        << 0444 << true << u"書き込みが許可されていません"_s;
-    QTest::newRow("file that may not be read")
-        << 0200 << true << u"ファイルを読めないため、上書きしません"_s;
+    const SaveError denied(Reason::system, EACCES);
+    QTest::newRow("file in a folder that cannot be written") << 0644 << false << denied;
+    QTest::newRow("new file in a folder that cannot be written") << -1 << false << denied;
+    QTest::newRow("file that may not be written") << 0444 << true << denied;
+    QTest::newRow("file that may not be read") << 0200 << true << SaveError(Reason::unreadable);
 }
 
 void TestProfileFile::permissions() {
@@ -419,7 +418,7 @@ void TestProfileFile::permissions() {
         return rerunAsOrdinaryUser();
     QFETCH(int, fileMode);
     QFETCH(bool, folderWritable);
-    QFETCH(QString, reason);
+    QFETCH(SaveError, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath(u"program"_s);
@@ -442,18 +441,18 @@ void TestProfileFile::permissions() {
     };
     const auto restoreOnFailure = qScopeGuard(restore);
 
-    QString error;
+    SaveError error;
     const bool saved = profile::writeStrings(
         path, u"EXE"_s, {{u"Title0"_s, u"new"_s}, {u"EXE_N0"_s, u"/p"_s}}, &error);
     restore();
-    if (reason.isEmpty()) {
-        QVERIFY2(saved, qPrintable(error));
-    } else {
-        QVERIFY(!saved);
-        QVERIFY2(error.startsWith(reason) && !error.contains(u"MadoList.ini"_s), qPrintable(error));
-    }
-    const QByteArray after = reason.isEmpty() ? b("[EXE]\r\nTitle0=new\r\nEXE_N0=/p\r\n") : before;
-    if (fileMode >= 0 || reason.isEmpty()) {
+    const bool refused = reason.reason != Reason::none;
+    QCOMPARE(saved, !refused);
+    QVERIFY(error.reason == reason.reason);
+    QCOMPARE(error.error, reason.error);
+    // The path is shown beside the reason; the reason need not repeat it.
+    QVERIFY2(!error.systemText.contains(u"MadoList.ini"_s), qPrintable(error.systemText));
+    const QByteArray after = refused ? before : b("[EXE]\r\nTitle0=new\r\nEXE_N0=/p\r\n");
+    if (fileMode >= 0 || !refused) {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), after);
     }
@@ -465,24 +464,25 @@ void TestProfileFile::unsavableTextWritesNothing_data() {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("named");
+    QTest::addColumn<QStringList>("named");
     QTest::newRow("accented path")
-        << u"EXE"_s << u"EXE_N0"_s << u"/home/josé/bin/run"_s << u"「é」"_s;
-    QTest::newRow("look-alikes") << u"EXE"_s << u"Title0"_s << u"¥〜¥"_s << u"「¥」「〜」"_s;
-    QTest::newRow("emoji") << u"EXE"_s << u"Title0"_s << u"a😀b"_s << u"「😀」"_s;
-    QTest::newRow("key") << u"EXE"_s << u"Tïtle0"_s << u"x"_s << u"「ï」"_s;
-    QTest::newRow("section") << u"ÉXE"_s << u"Title0"_s << u"x"_s << u"「É」"_s;
-    QTest::newRow("invisible by its code")
-        << u"EXE"_s << u"Title0"_s << u"a\u00A0b"_s << u"「U+00A0」"_s;
-    QTest::newRow("the first five of many")
-        << u"EXE"_s << u"Title0"_s << u"àáâãäåæ"_s << u"「à」「á」「â」「ã」「ä」など"_s;
+        << u"EXE"_s << u"EXE_N0"_s << u"/home/josé/bin/run"_s << QStringList{u"é"_s};
+    QTest::newRow("look-alikes") << u"EXE"_s << u"Title0"_s << u"¥〜¥"_s
+                                 << QStringList{u"¥"_s, u"〜"_s};
+    QTest::newRow("emoji") << u"EXE"_s << u"Title0"_s << u"a😀b"_s << QStringList{u"😀"_s};
+    QTest::newRow("key") << u"EXE"_s << u"Tïtle0"_s << u"x"_s << QStringList{u"ï"_s};
+    QTest::newRow("section") << u"ÉXE"_s << u"Title0"_s << u"x"_s << QStringList{u"É"_s};
+    QTest::newRow("invisible") << u"EXE"_s << u"Title0"_s << u"a\u00A0b"_s
+                               << QStringList{u"\u00A0"_s};
+    QTest::newRow("many") << u"EXE"_s << u"Title0"_s << u"àáâãäåæ"_s
+                          << u"à á â ã ä å æ"_s.split(u' ');
 }
 
 void TestProfileFile::unsavableTextWritesNothing() {
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QFETCH(QString, named);
+    QFETCH(QStringList, named);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"MadoList.ini"_s);
@@ -492,12 +492,13 @@ void TestProfileFile::unsavableTextWritesNothing() {
     file.write(before);
     file.close();
 
-    QString error;
-    const QString refusal = named + u"はこのファイルの文字コード（シフトJIS）で保存できません"_s;
+    SaveError error;
+    SaveError refusal(Reason::unencodable);
+    refusal.characters = named;
     QVERIFY(!profile::writeString(path, section, key, value, &error));
     QCOMPARE(error, refusal);
     // Nor are keys that could be saved written along with one that cannot.
-    error.clear();
+    error = {};
     QVERIFY(
         !profile::writeStrings(path, section, {{u"Title1"_s, u"fine"_s}, {key, value}}, &error));
     QCOMPARE(error, refusal);

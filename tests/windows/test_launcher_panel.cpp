@@ -20,6 +20,8 @@ namespace {
 const QString pathEditor = QStringLiteral("/opt/道具/エディタ -n \"a;b\" $(touch pwned)");
 const QString pathAddress = QStringLiteral("http://example.com/?q=1&r=2");
 const QString pathFour = QStringLiteral("/usr/bin/four");
+const QString pathOnDrive = QStringLiteral("D:\\文書\\予定.txt");
+const QString pathOnShare = QStringLiteral("\\\\srv\\docs\\a.txt");
 
 // Row 1 is unset; row 3 has a path and no title.
 QString fixture() {
@@ -27,8 +29,10 @@ QString fixture() {
                           "Title0=エディタ\r\nEXE_N0=%1\r\n"
                           "Title2=ウェブ\r\nEXE_N2=%2\r\n"
                           "Title3=\r\nEXE_N3=/usr/bin/three\r\n"
-                          "Title4=四番\r\nEXE_N4=%3\r\n")
-        .arg(pathEditor, pathAddress, pathFour);
+                          "Title4=四番\r\nEXE_N4=%3\r\n"
+                          "Title6=予定\r\nEXE_N6=%4\r\n"
+                          "Title7=共有\r\nEXE_N7=%5\r\n")
+        .arg(pathEditor, pathAddress, pathFour, pathOnDrive, pathOnShare);
 }
 
 QPixmap solid(const QColor& color) {
@@ -356,59 +360,52 @@ void TestLauncherPanel::iconsSurviveRepaints() {
 }
 
 void TestLauncherPanel::failedOpeningSaysWhy_data() {
-    QTest::addColumn<int>("result");
-    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("opened");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("missing");
 
     const QString editor = QStringLiteral("「エディタ」を開けません。\n") + pathEditor + '\n';
-    QTest::newRow("not found") << shell::notFound << int(OpenFailure::notFound) << "L0"
-                               << editor + "ファイルが見つかりません。" << QString();
+    QTest::newRow("not found") << int(Opened::notFound) << "L0"
+                               << editor + "ファイルが見つかりません。";
     QTest::newRow("no application")
-        << shell::notFound << int(OpenFailure::noApplication) << "L0"
-        << editor + "この種類のファイルを開くアプリケーションがありません。" << QString();
-    QTest::newRow("not allowed") << 5 << int(OpenFailure::notAllowed) << "P0"
-                                 << editor + "開くことが許可されていません。" << QString();
+        << int(Opened::noApplication) << "L0"
+        << editor + "この種類のファイルを開くアプリケーションがありません。";
+    QTest::newRow("not allowed") << int(Opened::notAllowed) << "P0"
+                                 << editor + "開くことが許可されていません。";
     QTest::newRow("could not start")
-        << 29 << int(OpenFailure::couldNotStart) << "L0" << editor + "起動できませんでした。" << QString();
+        << int(Opened::couldNotStart) << "L0" << editor + "起動できませんでした。";
     const QString web = QStringLiteral("「ウェブ」を開けません。\n") + pathAddress + '\n';
     QTest::newRow("no application for an address")
-        << shell::notFound << int(OpenFailure::noAddressApplication) << "L2"
-        << web + "この種類のアドレスを開くアプリケーションがありません。" << QString();
+        << int(Opened::noAddressApplication) << "L2"
+        << web + "この種類のアドレスを開くアプリケーションがありません。";
     QTest::newRow("a file on another computer")
-        << shell::notFound << int(OpenFailure::otherHost) << "L0"
-        << editor + "ほかのコンピュータにあるファイルは開けません。" << QString();
+        << int(Opened::otherHost) << "L0"
+        << editor + "ほかのコンピュータにあるファイルは開けません。";
     // Without a title the path names the entry.
-    QTest::newRow("untitled") << shell::notFound << int(OpenFailure::notFound) << "L3"
+    QTest::newRow("untitled") << int(Opened::notFound) << "L3"
                               << "「/usr/bin/three」を開けません。\n/usr/bin/three\n"
-                                 "ファイルが見つかりません。"
-                              << QString();
+                                 "ファイルが見つかりません。";
     QTest::newRow("Windows program without Wine")
-        << shell::notFound << int(OpenFailure::windowsProgramWithoutWine) << "L0"
+        << int(Opened::windowsProgramWithoutWine) << "L0"
         << editor + "Windows のプログラムです。Wine をインストールすると起動できます"
-                    "（Debian のパッケージ: wine）。"
-        << QString();
-    QTest::newRow("unmapped drive") << shell::notFound << int(OpenFailure::unmappedDrive) << "L0"
-                                    << editor + "ドライブ D: は Wine に割り当てられていません。"
-                                                "winecfg の「ドライブ」で割り当てられます。"
-                                    << "D:";
+                    "（Debian のパッケージ: wine）。";
+    QTest::newRow("unmapped drive")
+        << int(Opened::unmappedDrive) << "L6"
+        << QStringLiteral("「予定」を開けません。\n") + pathOnDrive +
+               "\nドライブ D: は Wine に割り当てられていません。"
+               "winecfg の「ドライブ」で割り当てられます。";
     QTest::newRow("unmapped share")
-        << shell::notFound << int(OpenFailure::unmappedShare) << "L0"
-        << editor + "ネットワークの共有 \\\\srv\\docs は Wine に割り当てられていません。"
-        << "\\\\srv\\docs";
+        << int(Opened::unmappedShare) << "L7"
+        << QStringLiteral("「共有」を開けません。\n") + pathOnShare +
+               "\nネットワークの共有 \\\\srv\\docs は Wine に割り当てられていません。";
 }
 
 // The panel is gone by the time the box says why nothing started.
 void TestLauncherPanel::failedOpeningSaysWhy() {
-    QFETCH(int, result);
-    QFETCH(int, failure);
+    QFETCH(int, opened);
     QFETCH(QString, row);
     ModalWatcher watcher;
-    m_shell->executeResult = result;
-    m_shell->executeFailure = OpenFailure(failure);
-    QFETCH(QString, missing);
-    m_shell->executeMissing = missing;
+    m_shell->openResult = Opened(opened);
     Form5& panel = showPanel();
     release(row, Qt::LeftButton);
     QCOMPARE(m_shell->executed.size(), 1);
@@ -440,8 +437,7 @@ void TestLauncherPanel::stopBoxShowsWhatWasWritten() {
     QFETCH(bool, whole);
     writeFile(QStringLiteral("[EXE]\r\nTitle0=%1\r\nEXE_N0=/nonexistent/tool\r\n").arg(title));
     ModalWatcher watcher;
-    m_shell->executeResult = shell::notFound;
-    m_shell->executeFailure = OpenFailure::notFound;
+    m_shell->openResult = Opened::notFound;
     showPanel();
     release(QStringLiteral("L0"), Qt::LeftButton);
     QTRY_COMPARE(watcher.boxes.size(), 1);
@@ -479,8 +475,7 @@ void TestLauncherPanel::heldReturnLeavesTheStopBoxOpen() {
         openAfterRepeats = box->isVisible();
         QTest::keyClick(focus, Qt::Key_Return);
     };
-    m_shell->executeResult = shell::notFound;
-    m_shell->executeFailure = OpenFailure::notFound;
+    m_shell->openResult = Opened::notFound;
     showPanel();
     release(QStringLiteral("L0"), Qt::LeftButton);
     QTRY_COMPARE(watcher.boxes.size(), 1);

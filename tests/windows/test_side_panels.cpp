@@ -151,18 +151,19 @@ void SidePanelsTest::makersPageCentredOnceAtFirstShowing() {
 }
 
 void SidePanelsTest::makersPageOk_data() {
-    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("opened");
     QTest::addColumn<bool>("boxShown");
-    QTest::newRow("opened") << shell::succeeded << false;
-    QTest::newRow("nothing can open it") << shell::notFound << true;
-    QTest::newRow("other failure") << 31 << false;
-    QTest::newRow("out of memory") << 0 << false;
+    QTest::newRow("opened") << int(Opened::started) << false;
+    QTest::newRow("nothing can open it") << int(Opened::noAddressApplication) << true;
+    QTest::newRow("nothing opens without the library") << int(Opened::noDesktopLibrary) << true;
+    QTest::newRow("could not start") << int(Opened::couldNotStart) << false;
+    QTest::newRow("not allowed") << int(Opened::notAllowed) << false;
 }
 
 void SidePanelsTest::makersPageOk() {
-    QFETCH(int, result);
+    QFETCH(int, opened);
     QFETCH(bool, boxShown);
-    m_shell->executeResult = result;
+    m_shell->openResult = Opened(opened);
     showAndWait(makersPage());
     QTest::mouseClick(makersPage().Command1, Qt::LeftButton);
     QCOMPARE(m_shell->executed, QStringList{makersHomePage()});

@@ -13,74 +13,45 @@
 
 namespace {
 
-Opened failed(int code, OpenFailure failure) {
-    return {code, failure};
-}
+// A start that failed, as the system and as GLib's spawn say it, and what the user is told.
+struct StartError {
+    int error;
+    int spawnError;
+    Opened opened;
+};
+
+constexpr StartError startErrors[] = {
+    {ENOENT, G_SPAWN_ERROR_NOENT, Opened::notFound},
+    {ENOTDIR, G_SPAWN_ERROR_NOTDIR, Opened::notFound},
+    {ENAMETOOLONG, G_SPAWN_ERROR_NAMETOOLONG, Opened::notFound},
+    {ELOOP, G_SPAWN_ERROR_LOOP, Opened::notFound},
+    {EACCES, G_SPAWN_ERROR_ACCES, Opened::notAllowed},
+    {EPERM, G_SPAWN_ERROR_PERM, Opened::notAllowed},
+};
 
 Opened forSpawnError(int code) {
-    switch (code) {
-    case G_SPAWN_ERROR_NOENT:
-    case G_SPAWN_ERROR_NOTDIR:
-    case G_SPAWN_ERROR_NAMETOOLONG:
-    case G_SPAWN_ERROR_LOOP:
-        return failed(shell::notFound, OpenFailure::notFound);
-    case G_SPAWN_ERROR_CHDIR:
-        return failed(shell::pathNotFound, OpenFailure::notFound);
-    case G_SPAWN_ERROR_ACCES:
-    case G_SPAWN_ERROR_PERM:
-        return failed(shell::accessDenied, OpenFailure::notAllowed);
-    case G_SPAWN_ERROR_TXTBUSY:
-        return failed(shell::accessDenied, OpenFailure::couldNotStart);
-    case G_SPAWN_ERROR_NOMEM:
-    case G_SPAWN_ERROR_FORK:
-    case G_SPAWN_ERROR_NFILE:
-    case G_SPAWN_ERROR_MFILE:
-        return failed(shell::outOfMemory, OpenFailure::couldNotStart);
-    case G_SPAWN_ERROR_NOEXEC:
-    case G_SPAWN_ERROR_LIBBAD:
-    case G_SPAWN_ERROR_ISDIR:
-    case G_SPAWN_ERROR_INVAL:
-        return failed(shell::badFormat, OpenFailure::couldNotStart);
-    default:
-        return failed(shell::openFailed, OpenFailure::couldNotStart);
+    if (code == G_SPAWN_ERROR_CHDIR)
+        return Opened::folderNotFound;
+    for (const StartError& e : startErrors) {
+        if (e.spawnError == code)
+            return e.opened;
     }
+    return Opened::couldNotStart;
 }
 
 // Takes the error.
 Opened forError(GError* error) {
-    Opened result = failed(shell::openFailed, OpenFailure::couldNotStart);
+    Opened result = Opened::couldNotStart;
     if (error->domain == G_SPAWN_ERROR)
         result = forSpawnError(error->code);
-    else if (error->domain == G_SHELL_ERROR || error->domain == G_KEY_FILE_ERROR)
-        result = failed(shell::badFormat, OpenFailure::couldNotStart);
     else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_NOT_FOUND))
-        result = failed(shell::notFound, OpenFailure::notFound);
+        result = Opened::notFound;
     else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_NOT_SUPPORTED))
-        result = failed(shell::notFound, OpenFailure::noApplication);
+        result = Opened::noApplication;
     else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_PERMISSION_DENIED))
-        result = failed(shell::accessDenied, OpenFailure::notAllowed);
+        result = Opened::notAllowed;
     g_error_free(error);
     return result;
-}
-
-// Nothing is registered for the file's type, or for the address's scheme. The number stays the
-// one for "not found", which is what callers that offer the address by hand look for.
-Opened noApplication() {
-    return failed(shell::notFound, OpenFailure::noApplication);
-}
-Opened noAddressApplication() {
-    return failed(shell::notFound, OpenFailure::noAddressApplication);
-}
-
-// GIO would not load. Nothing opens without it: even a program is told from a document by the
-// content type GIO gives. The number is the one for "not found", as for a missing application,
-// so callers that offer an address by hand still do so.
-Opened withoutGio() {
-    return failed(shell::notFound, OpenFailure::noDesktopLibrary);
-}
-
-Opened started() {
-    return {shell::succeeded, OpenFailure::none};
 }
 
 // Runs in the started program's process between fork and exec, where only async-signal-safe
@@ -120,35 +91,16 @@ Opened launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
     }
     gio().g_object_unref(context);
     g_list_free(uris);
-    return launched ? started() : forError(error);
+    return launched ? Opened::started : forError(error);
 }
 
-// errno of a failed start, as the numbers callers know.
+// errno of a failed start, as the reason the user is told.
 Opened forStartError(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return failed(shell::notFound, OpenFailure::notFound);
-    case EACCES:
-    case EPERM:
-        return failed(shell::accessDenied, OpenFailure::notAllowed);
-    case ETXTBSY:
-        return failed(shell::accessDenied, OpenFailure::couldNotStart);
-    case ENOMEM:
-    case EAGAIN:
-    case ENFILE:
-    case EMFILE:
-        return failed(shell::outOfMemory, OpenFailure::couldNotStart);
-    case ENOEXEC:
-    case ELIBBAD:
-    case EISDIR:
-    case EINVAL:
-        return failed(shell::badFormat, OpenFailure::couldNotStart);
-    default:
-        return failed(shell::openFailed, OpenFailure::couldNotStart);
+    for (const StartError& e : startErrors) {
+        if (e.error == error)
+            return e.opened;
     }
+    return Opened::couldNotStart;
 }
 
 // What the started program's process reports back when it could not become the program.
@@ -227,18 +179,17 @@ Opened spawnProgram(const QString& path, const QString& folder) {
     }
     close(reportPipe[0]);
     if (got != sizeof failure)
-        return started();
-    return failure.inFolder ? failed(shell::pathNotFound, OpenFailure::notFound)
-                            : forStartError(failure.error);
+        return Opened::started;
+    return failure.inFolder ? Opened::folderNotFound : forStartError(failure.error);
 }
 
 Opened openAddress(const QString& address, const QString& folder) {
     if (!loadGio())
-        return withoutGio();
+        return Opened::noDesktopLibrary;
     const QByteArray uri = address.toUtf8();
     GAppInfo* app = gio().g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
     if (!app)
-        return noAddressApplication();
+        return Opened::noAddressApplication;
     const Opened result = launch(app, uri, folder);
     gio().g_object_unref(app);
     return result;
@@ -248,11 +199,10 @@ Opened openWithHandler(const ShellTarget& target, const QString& folder) {
     GAppInfo* app =
         gio().g_app_info_get_default_for_type(target.contentType.toUtf8().constData(), FALSE);
     if (!app)
-        return noApplication();
+        return Opened::noApplication;
     gchar* uri =
         g_filename_to_uri(QFile::encodeName(target.location).constData(), nullptr, nullptr);
-    const Opened result =
-        uri ? launch(app, QByteArray(uri), folder) : failed(shell::notFound, OpenFailure::notFound);
+    const Opened result = uri ? launch(app, QByteArray(uri), folder) : Opened::notFound;
     g_free(uri);
     gio().g_object_unref(app);
     return result;
@@ -304,8 +254,8 @@ Opened openOtherEntry(const QString& path, const QString& folder) {
         }
     }
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_APPLICATION) && programMissing)
-        return failed(shell::notFound, OpenFailure::notFound);
-    return failed(shell::badFormat, OpenFailure::couldNotStart);
+        return Opened::notFound;
+    return Opened::couldNotStart;
 }
 
 Opened openDesktopEntry(const QString& path, const QString& folder) {
@@ -325,13 +275,13 @@ namespace shell {
 Opened openTarget(const ShellTarget& target, const QString& folder) {
     switch (target.kind) {
     case ShellTarget::Kind::missing:
-        return failed(notFound, OpenFailure::notFound);
+        return Opened::notFound;
     case ShellTarget::Kind::unreadable:
-        return failed(accessDenied, OpenFailure::notAllowed);
+        return Opened::notAllowed;
     case ShellTarget::Kind::address:
         return openAddress(target.location, folder);
     case ShellTarget::Kind::otherHost:
-        return failed(notFound, OpenFailure::otherHost);
+        return Opened::otherHost;
     case ShellTarget::Kind::desktopEntry:
         return openDesktopEntry(target.location, folder);
     case ShellTarget::Kind::program:
@@ -340,9 +290,11 @@ Opened openTarget(const ShellTarget& target, const QString& folder) {
     case ShellTarget::Kind::document:
         return openWithHandler(target, folder);
     case ShellTarget::Kind::unexamined:
-        return withoutGio();
+        // Nothing opens without GIO: even a program is told from a document by the content
+        // type GIO gives.
+        return Opened::noDesktopLibrary;
     }
-    return failed(openFailed, OpenFailure::couldNotStart);
+    return Opened::couldNotStart;
 }
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #include "desktop/placement.h"
 
 #include "forms/dialogs.h"
+#include "product/product.h"
 #include "wayland/compositor.h"
 #include "x11/server_probe.h"
 
@@ -107,8 +108,10 @@ void afterConnecting(const Placement&) {
 }
 
 void explainNoPlacement(const Placement& placement) {
-    messageBox(nullptr, placement.why + QStringLiteral("\rTenmado を終了します。"), msgbox::stop,
-               QStringLiteral("Tenmado"));
+    messageBox(nullptr, {.prompt = placement.why + u'\r' + product::name() +
+                                   QStringLiteral(" を終了します。"),
+                         .style = msgbox::stop,
+                         .title = product::name()});
 }
 
 } // namespace wayland

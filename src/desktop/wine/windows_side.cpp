@@ -13,14 +13,8 @@
 namespace {
 
 constexpr int iconToolMs = 3000;
-// The original shell's number for a program that was found but could not be started.
-constexpr int openFailed = 29;
 // A shortcut is a few kilobytes; anything far larger is not one worth reading whole.
 constexpr qint64 largestShortcut = 1 << 20;
-
-Opened stopped(OpenFailure failure, QString missing = {}) {
-    return {shell::notFound, failure, std::move(missing)};
-}
 
 bool isProgram(const WindowsPath& path) {
     return !path.names.isEmpty() && wine::isWindowsProgramName(path.names.last());
@@ -57,13 +51,11 @@ Reading read(const QString& text) {
     if (!windows)
         return {text, std::nullopt};
     if (isProgram(*windows) && !isInstalled())
-        return {{}, stopped(OpenFailure::windowsProgramWithoutWine)};
+        return {{}, Opened::windowsProgramWithoutWine};
     const std::optional<QString> local = WinePrefix::current().localPath(*windows);
     if (!local) {
         const bool share = windows->root == WindowsPath::Root::share;
-        return {{},
-                stopped(share ? OpenFailure::unmappedShare : OpenFailure::unmappedDrive,
-                        windows->rootText())};
+        return {{}, share ? Opened::unmappedShare : Opened::unmappedDrive};
     }
     return {*local, std::nullopt};
 }
@@ -81,7 +73,7 @@ bool isInstalled() {
 
 Opened start(const QString& path, const QString& folder) {
     if (!isInstalled())
-        return stopped(OpenFailure::windowsProgramWithoutWine);
+        return Opened::windowsProgramWithoutWine;
     WindowsPath driveC;
     driveC.drive = QLatin1Char('C');
     const std::optional<QString> inC = WinePrefix::current().localPath(driveC);
@@ -92,8 +84,8 @@ Opened start(const QString& path, const QString& folder) {
     const QString workingFolder = inC ? *inC : folder;
     // Detached: Wine's start returns at once, and nothing of ours waits on it.
     if (!QProcess::startDetached(QStringLiteral("wine"), arguments, workingFolder))
-        return {openFailed, OpenFailure::couldNotStart, {}};
-    return {shell::succeeded, OpenFailure::none, {}};
+        return Opened::couldNotStart;
+    return Opened::started;
 }
 
 QString shortcutTarget(const QString& path) {

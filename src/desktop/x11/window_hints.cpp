@@ -1,5 +1,6 @@
 #include "x11/window_hints.h"
 
+#include "product/product.h"
 #include "x11/x11.h"
 
 #include <QApplication>
@@ -8,7 +9,9 @@
 
 namespace {
 
-const QByteArray wmClass = QByteArrayLiteral("tenmado\0Tenmado\0");
+// Instance and class, each ended by a zero byte.
+const QByteArray wmClass =
+    product::name().toLower().toLatin1() + '\0' + product::name().toLatin1() + '\0';
 
 void giveHints(QWidget* window) {
     const xcb_window_t id = x11::windowOf(window);

@@ -18,7 +18,7 @@ public:
     Opened open(const QString& file, const QString& folder) override {
         executed << file;
         folders << folder;
-        return {executeResult, executeFailure, executeMissing};
+        return openResult;
     }
     QPixmap fileIcon(const QString& path) override {
         iconRequests << path;
@@ -58,9 +58,7 @@ public:
             minuteWatch();
     }
 
-    int executeResult = shell::succeeded;
-    OpenFailure executeFailure = OpenFailure::none;
-    QString executeMissing;
+    Opened openResult = Opened::started;
     // What an entry should hold for a file chosen in the file dialog, where not that file.
     QHash<QString, QString> entryPaths;
     QStringList executed;

@@ -40,26 +40,26 @@ public:
     // The eyes' pace while they follow the pointer, and their tick where the display cannot
     // report motion.
     QTimer Timer1;
-    Line* Line2;
-    Line* Line1;
-    Image* Image9;
+    Line* Line2 = nullptr;
+    Line* Line1 = nullptr;
+    Image* Image9 = nullptr;
     std::array<Image*, 10> Image8{};
-    Label* Label9;
-    Image* Image7;
-    Label* Label8;
-    Image* Image6;
-    Label* Label7;
-    Image* Image5;
-    Label* Label6;
-    Image* Image4;
-    Image* Image3;
-    Label* Label4;
-    Label* Label2;
-    Label* Label1;
-    Label* Label5;
-    Label* Label3;
-    Image* Image1;
-    Image* Image2;
+    Label* Label9 = nullptr;
+    Image* Image7 = nullptr;
+    Label* Label8 = nullptr;
+    Image* Image6 = nullptr;
+    Label* Label7 = nullptr;
+    Image* Image5 = nullptr;
+    Label* Label6 = nullptr;
+    Image* Image4 = nullptr;
+    Image* Image3 = nullptr;
+    Label* Label4 = nullptr;
+    Label* Label2 = nullptr;
+    Label* Label1 = nullptr;
+    Label* Label5 = nullptr;
+    Label* Label3 = nullptr;
+    Image* Image1 = nullptr;
+    Image* Image2 = nullptr;
 
 protected:
     void load() override;

@@ -12,15 +12,16 @@
 class QTimer;
 class QWidget;
 
-// Why opening failed, in the terms the user is told: the file is not there; nothing on this
-// desktop opens its kind; nothing opens the address's kind; the user may not open it; it was
-// found but did not start; the desktop's library for opening files and addresses would not
-// load; it is a file on another computer; it is a Windows program and Wine, which starts those,
-// is not installed; its Windows drive letter or network share is not one the Wine prefix maps
-// (Opened::missing names which).
-enum class OpenFailure {
-    none,
+// What opening came to: it started, or why not, in the terms the user is told: the file is not
+// there; the folder it was to start in is not there; nothing on this desktop opens its kind;
+// nothing opens the address's kind; the user may not open it; it was found but did not start;
+// the desktop's library for opening files and addresses would not load; it is a file on
+// another computer; it is a Windows program and Wine, which starts those, is not installed;
+// its Windows drive letter or network share is not one the Wine prefix maps.
+enum class Opened {
+    started,
     notFound,
+    folderNotFound,
     noApplication,
     noAddressApplication,
     notAllowed,
@@ -32,19 +33,32 @@ enum class OpenFailure {
     unmappedShare
 };
 
-// What opening came to: the number the callers of the original shell know (above 32 success,
-// 2 not found) and, on failure, why.
-struct Opened {
-    Opened(int code = 0, OpenFailure failure = OpenFailure::none, QString missing = {})
-        : code(code), failure(failure), missing(std::move(missing)) {}
+// Whether nothing was found to open: neither the file nor, for a document or an address, a
+// program that opens its kind. The user may still reach it another way, by typing an address
+// into a browser.
+constexpr bool foundNothing(Opened opened) {
+    switch (opened) {
+    case Opened::notFound:
+    case Opened::noApplication:
+    case Opened::noAddressApplication:
+    case Opened::noDesktopLibrary:
+    case Opened::otherHost:
+        return true;
+    case Opened::started:
+    case Opened::folderNotFound:
+    case Opened::notAllowed:
+    case Opened::couldNotStart:
+    case Opened::windowsProgramWithoutWine:
+    case Opened::unmappedDrive:
+    case Opened::unmappedShare:
+        break;
+    }
+    return false;
+}
 
-    int code;
-    OpenFailure failure;
-    // The drive ("D:") or share ("\\server\share") that is not mapped.
-    QString missing;
-
-    bool succeeded() const { return code > 32; }
-};
+// The drive ("D:") or network share ("\\server\share") a Windows path starts from; empty for
+// any other path.
+QString windowsRoot(const QString& path);
 
 // What the windows ask of the desktop. One Linux implementation (createDesktopShell); tests
 // pass their own.
@@ -57,11 +71,7 @@ public:
 
     // Opens a program, document, folder, .desktop entry or web address with the desktop's own
     // means, starting it in `folder`. Never goes through a shell, so no character of `file`
-    // changes what runs. Returns a number above 32 on success, 2 when the file, or any program
-    // able to open the address, cannot be found, and another number up to 32 for other
-    // failures.
-    int execute(const QString& file, const QString& folder) { return open(file, folder).code; }
-    // The same, and why it failed.
+    // changes what runs.
     virtual Opened open(const QString& file, const QString& folder) = 0;
 
     // The icon the file carries or names, drawn at 16 x 16; a null pixmap when it has none.
@@ -105,8 +115,3 @@ public:
     // Nothing is asked while nothing changes. An empty function stops the calls.
     virtual void watchScreens(std::function<void()> changed) = 0;
 };
-
-namespace shell {
-inline constexpr int notFound = 2;
-inline constexpr int succeeded = 33;
-} // namespace shell

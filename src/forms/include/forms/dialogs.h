@@ -4,15 +4,19 @@
 
 class QWidget;
 
-namespace msgbox {
-inline constexpr int stop = 16;
-inline constexpr int information = 64;
-} // namespace msgbox
+// A box that stops what the user did, or one that tells them something.
+enum class msgbox { stop, information };
 
-// A modal message box with one OK button. Lines of `prompt` are separated by a carriage
-// return; `style` is msgbox::stop or msgbox::information. The prompt shows as the plain text it
-// is, and the box fits in the work area of the owner's screen (the primary one without owner).
-void messageBox(QWidget* owner, const QString& prompt, int style, const QString& title);
+// What a message box says. Lines of `prompt` are separated by a carriage return.
+struct Message {
+    QString prompt;
+    msgbox style = msgbox::information;
+    QString title;
+};
+
+// A modal message box with one OK button. The prompt shows as the plain text it is, and the
+// box fits in the work area of the owner's screen (the primary one without owner).
+void messageBox(QWidget* owner, const Message& message);
 
 // The file-open dialog. Its file name persists between openings: it starts from the last
 // chosen path and still holds it when left without choosing.

@@ -38,16 +38,16 @@ public:
     void Label1_MouseUp(int index, int button, int shift, int x, int y);
 
     std::array<PictureBox*, 25> Picture1{};
-    Line* Line11;
-    Line* Line10;
+    Line* Line11 = nullptr;
+    Line* Line10 = nullptr;
     std::array<Line*, 2> Line9{};
-    Line* Line8;
-    Line* Line7;
-    Line* Line3;
-    Line* Line6;
-    Line* Line2;
-    Line* Line4;
-    Line* Line1;
+    Line* Line8 = nullptr;
+    Line* Line7 = nullptr;
+    Line* Line3 = nullptr;
+    Line* Line6 = nullptr;
+    Line* Line2 = nullptr;
+    Line* Line4 = nullptr;
+    Line* Line1 = nullptr;
     std::array<Label*, rows> Label1{};
 
     // The row last drawn as pointed, and whether the pointer has been over a row since it

@@ -25,21 +25,21 @@ public:
     void Command2_Click();
     void Command3_Click();
 
-    QPushButton* Command3;
-    QPushButton* Command2;
-    QPushButton* Command1;
-    QLineEdit* Text2;
-    QLineEdit* Text1;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text1 = nullptr;
     FileOpenDialog CommonDialog1;
-    Label* Label5;
-    Line* Line4;
-    Line* Line3;
-    Line* Line2;
-    Line* Line1;
-    Label* Label4;
-    Label* Label3;
-    Label* Label2;
-    Label* Label1;
+    Label* Label5 = nullptr;
+    Line* Line4 = nullptr;
+    Line* Line3 = nullptr;
+    Line* Line2 = nullptr;
+    Line* Line1 = nullptr;
+    Label* Label4 = nullptr;
+    Label* Label3 = nullptr;
+    Label* Label2 = nullptr;
+    Label* Label1 = nullptr;
 
 protected:
     void load() override;

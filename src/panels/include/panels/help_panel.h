@@ -17,13 +17,13 @@ public:
     static constexpr int designLeft = 2220;
     static constexpr int designTop = 315;
 
-    QPushButton* Command1;
-    Label* Label6;
-    Label* Label5;
-    Label* Label4;
-    Label* Label3;
-    Label* Label2;
-    Label* Label1;
+    QPushButton* Command1 = nullptr;
+    Label* Label6 = nullptr;
+    Label* Label5 = nullptr;
+    Label* Label4 = nullptr;
+    Label* Label3 = nullptr;
+    Label* Label2 = nullptr;
+    Label* Label1 = nullptr;
     // The raised frame: black and white on the top and left, black and dark grey on the right
     // and bottom.
     std::array<Line*, 8> border{};

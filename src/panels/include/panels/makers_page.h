@@ -18,11 +18,11 @@ public:
 
     void placeOnScreen() override;
 
-    QPushButton* Command2;
-    QPushButton* Command1;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command1 = nullptr;
     // Over the drawn close box and the drawn boxes at the right of the title bar.
-    Label* Label2;
-    Label* Label1;
+    Label* Label2 = nullptr;
+    Label* Label1 = nullptr;
 
 protected:
     void load() override;

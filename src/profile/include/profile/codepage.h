@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// The launcher file is kept in the code page of the systems it was first written on, so
-// that such a file can be carried over and keeps reading right. CP932 rather than plain
-// Shift_JIS: its byte 5C is the backslash that paths are built from, not a yen sign.
+// The launcher file's text is CP932, so that a list brought from another machine keeps reading
+// right. CP932 rather than plain Shift_JIS: its byte 5C is the backslash that paths are built
+// from, not a yen sign.
 namespace codepage {
 
 // Characters CP932 cannot hold become '?', and so do look-alikes that would read back as

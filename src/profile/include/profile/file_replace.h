@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profile/save_error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,7 +17,7 @@ namespace filereplace {
 
 // Makes the new bytes of a replacement from what the file holds at that moment. Returns false,
 // with the reason in *why, to leave the file as it is.
-using NewBytes = std::function<bool(QByteArray* bytes, QString* why)>;
+using NewBytes = std::function<bool(QByteArray* bytes, profile::SaveError* why)>;
 
 // Writes the bytes newBytes makes to a file beside path that has no name yet, syncs it, gives
 // it a name of its own and renames that over path, then syncs the folder. A path that is a
@@ -32,9 +34,9 @@ using NewBytes = std::function<bool(QByteArray* bytes, QString* why)>;
 // yet gets what the user's umask gives, with no more rights for its group and others than the
 // file at modeFrom has, where one is named.
 //
-// On failure *why says, in a few words for the user, why (a full disk, a read-only disk, no
-// permission, another save that does not end), and nothing is left behind.
-bool replace(const QString& path, const NewBytes& newBytes, QString* why,
+// On failure *why says why (a full disk, a read-only disk, no permission, another save that
+// does not end: EWOULDBLOCK), and nothing is left behind.
+bool replace(const QString& path, const NewBytes& newBytes, profile::SaveError* why,
              const QString& modeFrom = QString());
 
 // Whether a replacement of path can go through and keep what the file carries: the folder that
@@ -44,9 +46,6 @@ bool mayReplace(const QString& path);
 
 // The file a replacement of path writes: path itself, or the file a symbolic link points to.
 QString target(const QString& path);
-
-// The few words for the user that say why a file could not be written, for an errno value.
-QString reasonFor(int error);
 
 // The name a replacement gives its new file for the moment between naming it and renaming
 // it over path. A process killed in that moment leaves one behind; the next replacement in

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profile/save_error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,9 +10,8 @@
 #include <optional>
 #include <utility>
 
-// Reading and writing keys of a profile (INI) file, the way the launcher file has
-// always been read and written: lines end at LF, CRLF or a lone CR; section and key names
-// match regardless of ASCII case; a '[' line opens a section only when ']' closes it; any
+// Reading and writing keys of a profile (INI) file: lines end at LF, CRLF or a lone CR; section and
+// key names match regardless of ASCII case; a '[' line opens a section only when ']' closes it; any
 // other line that is no comment is a key, with an empty value when it has no '='; blanks
 // around names and values do not count, a value may be wrapped in quotes, the first of
 // duplicate sections or keys wins, and a write leaves every other byte of the file as it was.
@@ -49,10 +50,9 @@ QStringList readStrings(const QString& path, const QString& section, const QStri
 // section, key or value holds a character the file's code page cannot hold, when something
 // other than a regular file is in the file's place, or when the file has no such section and
 // is written in another encoding (it starts with a UTF-8 or UTF-16 byte-order mark), which
-// the new section would not be. On failure the old file is untouched and *error says why, in
-// a few words for the user that leave out the path.
+// the new section would not be. On failure the old file is untouched and *error says why.
 bool writeString(const QString& path, const QString& section, const QString& key,
-                 const QString& value, QString* error = nullptr);
+                 const QString& value, SaveError* error = nullptr);
 
 // A key and what a save gives it; no value leaves the key's bytes as the file has them, and
 // adds the key with an empty value where it is missing.
@@ -65,6 +65,6 @@ using KeyValue = std::pair<QString, std::optional<QString>>;
 // that does not exist yet starts as a copy of that file, every byte of it kept, instead of
 // empty, and others get no more rights to the copy than they have to startFrom.
 bool writeStrings(const QString& path, const QString& section, const QList<KeyValue>& keyValues,
-                  QString* error = nullptr, const QString& startFrom = QString());
+                  SaveError* error = nullptr, const QString& startFrom = QString());
 
 } // namespace profile
