@@ -145,30 +145,21 @@ void Program::carryOut(StartCommand command) {
     if (command == StartCommand::none)
         return;
     Form7& resident = form7();
-    switch (command) {
-    case StartCommand::none:
-        break;
-    case StartCommand::menu:
+    // Each command the running program takes is one item of the resident menu, chosen as the
+    // keyboard would; the menu itself is the one that is opened instead.
+    using Item = QAction* (Form7::*)() const;
+    static constexpr std::pair<StartCommand, Item> items[] = {
+        {StartCommand::launcher, &Form7::Task_R},     {StartCommand::eyes, &Form7::TaskEYE},
+        {StartCommand::helpPanel, &Form7::Task_HELP}, {StartCommand::front, &Form7::Task_MAE},
+        {StartCommand::normal, &Form7::Task_NOM},     {StartCommand::quit, &Form7::Task_END},
+    };
+    if (command == StartCommand::menu) {
         resident.popupForKeyboard();
-        break;
-    case StartCommand::launcher:
-        resident.chooseByKeyboard(resident.Task_R());
-        break;
-    case StartCommand::eyes:
-        resident.chooseByKeyboard(resident.TaskEYE());
-        break;
-    case StartCommand::helpPanel:
-        resident.chooseByKeyboard(resident.Task_HELP());
-        break;
-    case StartCommand::front:
-        resident.chooseByKeyboard(resident.Task_MAE());
-        break;
-    case StartCommand::normal:
-        resident.chooseByKeyboard(resident.Task_NOM());
-        break;
-    case StartCommand::quit:
-        resident.chooseByKeyboard(resident.Task_END());
-        break;
+        return;
+    }
+    for (const auto& [which, item] : items) {
+        if (which == command)
+            resident.chooseByKeyboard((resident.*item)());
     }
 }
 
