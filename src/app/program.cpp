@@ -24,6 +24,8 @@ namespace {
 // reach the launcher.
 constexpr int warmUpDelayMs = 500;
 constexpr int residentAtLatestMs = 1000;
+// Long enough for a busy window manager to have taken in a change of screen.
+constexpr int followAgainMs = 600;
 
 template <class F, class... Services> F& lazy(std::unique_ptr<F>& slot, Services&... services) {
     if (!slot)
@@ -91,6 +93,20 @@ Form7& Program::form7() {
 // Everything follows the screen: the bar spans it again, what hangs from the bar hangs from it
 // again, and the windows with a place of their own on the screen go there again, shown or not.
 void Program::followScreen() {
+    // The window manager takes in the same change, and may move what was just placed after
+    // it was placed (i3 keeps its floating windows where it thinks they belong on the new
+    // output); placed once more when things have settled, everything ends where it belongs.
+    if (!m_followAgain) {
+        m_followAgain = new QTimer(this);
+        m_followAgain->setSingleShot(true);
+        m_followAgain->setInterval(followAgainMs);
+        connect(m_followAgain, &QTimer::timeout, this, &Program::placeForScreen);
+    }
+    m_followAgain->start();
+    placeForScreen();
+}
+
+void Program::placeForScreen() {
     if (m_form1)
         m_form1->followScreen();
     if (m_form5)

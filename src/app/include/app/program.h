@@ -22,6 +22,8 @@ class Form7;
 
 // Owns the seven windows, creating each on first use, and the variables they share; carries
 // out the commands the windows give one another.
+class QTimer;
+
 class Program : public QObject, public Commands {
     Q_OBJECT
 public:
@@ -78,6 +80,7 @@ public:
     int SelIndex = 0;
 
 private:
+    void placeForScreen();
     enum class Placing { unlessShown, evenIfShown };
     template <class F> F& hangFromBar(F& window, Placing placing = Placing::unlessShown);
     void settle();
@@ -87,6 +90,8 @@ private:
     std::function<void()> m_end;
     StartCommand m_firstCommand = StartCommand::none;
     bool m_settled = false;
+    // Follows the screen once more, a moment after it changed (see followScreen).
+    QTimer* m_followAgain = nullptr;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<Form3> m_form3;
