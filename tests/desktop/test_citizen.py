@@ -204,17 +204,27 @@ class ClearOfBottomPanels:
                 lambda: (a := self.work_area()) is None or a[3] < top,
                 message="the work area above the panel",
             )
+            page_place = ((width - MAKERS_PAGE[0]) // 2,
+                          BAR_HEIGHT + (top - BAR_HEIGHT - MAKERS_PAGE[1]) // 2)
+
+            def settled(form, place, delta):
+                # A manager that first puts a window elsewhere (i3 shifts it by the frame it
+                # would draw) is asked again: the window comes to its place a moment later.
+                window = program.form(form)
+                return window if window and all(
+                    abs(a - b) <= delta for a, b in zip((window.x, window.y), place)) else None
+
             self.click_at(width - 50, 8)  # the balloon
-            palette = wait_until(lambda: program.form("Form3"), message="the palette")
+            wait_until(lambda: program.form("Form3"), message="the palette")
+            palette_place = (width - PALETTE[0], top - PALETTE[1])
+            palette = wait_until(lambda: settled("Form3", palette_place, 0), timeout=5,
+                                 message="the palette at %s" % (palette_place,))
             self.click_at(184, 8)  # "特別"
-            page = wait_until(lambda: program.form("Form4"), message="the maker's page")
+            wait_until(lambda: program.form("Form4"), message="the maker's page")
+            page = wait_until(lambda: settled("Form4", page_place, 1), timeout=5,
+                              message="the maker's page at %s" % (page_place,))
             self.screenshot("clear-of-%s-%s" % (panel, self.window_manager))
             self.assertEqual(palette.size, PALETTE)
-            self.assertEqual((palette.x, palette.y), (width - PALETTE[0], top - PALETTE[1]))
-            self.assertAlmostEqual(page.x, (width - MAKERS_PAGE[0]) // 2, delta=1)
-            self.assertAlmostEqual(
-                page.y, BAR_HEIGHT + (top - BAR_HEIGHT - MAKERS_PAGE[1]) // 2, delta=1
-            )
             area = self.work_area()
             if area is not None:
                 self.assert_inside(palette, area)

@@ -58,10 +58,17 @@ class ScreenTestCase(DesktopTestCase):
             message="the palette in the corner of %s" % (monitor,),
         )
         launcher = (x + LAUNCHER[0], y + LAUNCHER[1])
-        wait_until(
-            lambda: (p := program.form("Form5")) and (p.x, p.y) == launcher,
-            message="the launcher under the bar on %s" % (monitor,),
-        )
+        seen = []
+
+        def launcher_placed():
+            p = program.form("Form5")
+            seen[:] = [p and (p.x, p.y)]
+            return p and (p.x, p.y) == launcher
+
+        try:
+            wait_until(launcher_placed, message="the launcher under the bar on %s" % (monitor,))
+        except AssertionError as e:
+            raise AssertionError("%s: it is at %s" % (e, seen[0])) from None
         face = (x + width - FACE_FROM_RIGHT[0], y + 2, x + width - FACE_FROM_RIGHT[1], y + 17)
         shot = self.desktop.wait_for_shot(
             lambda s: s.count(face, is_blue) >= 40, message="the face icon at the right end"

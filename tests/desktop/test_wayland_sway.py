@@ -160,7 +160,10 @@ class Sway(unittest.TestCase):
         stderr.seek(0)
         self.assertIn("the bar is a layer surface", stderr.read())
 
-        shot = self.screenshot("bar")
+        # Placed is not yet drawn: under load the first picture may come before the first paint.
+        shot = wait_for(lambda: (s := self.screenshot("bar")) and self.pixel(s, 300, 10)[0] > 150
+                        and s)
+        self.assertTrue(shot, "the bar was not drawn")
         # Across the whole width at the top: the grey face, its black bottom edge at row 20.
         for x in (300, 700, 1100):
             self.assertGreater(self.pixel(shot, x, 10)[0], 150, (x, shot))

@@ -191,6 +191,15 @@ class WineEntries(DesktopTestCase):
         wait_until(lambda: os.path.exists(marker), timeout=90, message="the shortcut to run")
         self.assert_list_untouched()
 
+    def recorded_line(self):
+        """The handler's first line once it is whole, else None."""
+        try:
+            with open(self.record) as f:
+                line = f.readline()
+        except FileNotFoundError:
+            return None
+        return line if line.endswith("\n") else None
+
     def test_document_on_a_mapped_drive_opens_in_its_linux_handler(self):
         drive = os.path.join(self.root, "drive d")
         prefix = self.drive_prefix({"d": drive})
@@ -213,9 +222,9 @@ class WineEntries(DesktopTestCase):
         panel = self.start_with([(0, "予定", "D:\\文書\\予定.TXT.")], prefix,
                                 default_for={"text/plain": os.path.basename(entry)})
         self.click_row(panel, 0)
-        wait_until(lambda: os.path.exists(self.record), timeout=10, message="the handler's record")
-        with open(self.record) as f:
-            run = json.loads(f.readline())
+        # The handler may still be writing its line when the file appears.
+        line = wait_until(lambda: self.recorded_line(), timeout=10, message="the handler's record")
+        run = json.loads(line)
         self.assertEqual(run["argv"][1:], [os.path.realpath(document)])
         self.assertIsNone(self.stop_box())
         self.assert_list_untouched()
