@@ -1,7 +1,7 @@
 #include "x11/screen_watch.h"
 
-#include "x11/x11.h"
 #include "forms/screen.h"
+#include "x11/x11.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -62,9 +62,10 @@ bool ScreenWatch::nativeEventFilter(const QByteArray& type, void* message, qintp
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (change->window == m_root &&
-        (change->atom == m_workAreaAtom || (change->atom == m_clientList && othersChanged())))
+    if (change->window == m_root && change->atom == m_workAreaAtom)
         schedule();
+    else if (change->window == m_root && change->atom == m_clientList)
+        scheduleListCheck();
     return false;
 }
 
@@ -76,6 +77,20 @@ bool ScreenWatch::othersChanged() {
         return false;
     m_others = std::move(others);
     return true;
+}
+
+// The client list changes each time one of the program's own windows is mapped, in the same
+// batch of events as that window's first exposure; read at once, it would hold back the
+// window's first paint by a round trip.
+void ScreenWatch::scheduleListCheck() {
+    if (m_listPending)
+        return;
+    m_listPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_listPending = false;
+        if (othersChanged())
+            schedule();
+    });
 }
 
 void ScreenWatch::schedule() {

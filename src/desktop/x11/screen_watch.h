@@ -27,6 +27,7 @@ private:
     void followPrimary(QScreen* primary);
     void listenToRoot();
     void schedule();
+    void scheduleListCheck();
     void check();
     bool othersChanged();
 
@@ -34,6 +35,7 @@ private:
     QMetaObject::Connection m_geometry;
     QMetaObject::Connection m_available;
     bool m_pending = false;
+    bool m_listPending = false;
     quint32 m_root = 0;
     quint32 m_clientList = 0;
     quint32 m_workAreaAtom = 0;

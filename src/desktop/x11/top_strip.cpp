@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ protected:
             if (change->window == m_root && change->atom == m_workArea)
                 settle();
             else if (change->window == m_root && change->atom == m_clientList)
-                settle(Others::sameIsEnough);
+                settleLater();
             break;
         }
         default:
@@ -187,6 +188,19 @@ private:
         reserve();
     }
 
+    // The client list changes each time one of the program's own windows is mapped, in the same
+    // batch of events as that window's first exposure: read at once, the list and the bar's
+    // place would hold back the window's first paint by two round trips.
+    void settleLater() {
+        if (m_settling)
+            return;
+        m_settling = true;
+        QTimer::singleShot(0, this, [this] {
+            m_settling = false;
+            settle(Others::sameIsEnough);
+        });
+    }
+
     void placed() {
         const QRect bar = native();
         if (bar.isNull())
@@ -226,6 +240,7 @@ private:
     std::vector<uint32_t> m_others;
     // The first column and the width of the bar where it last settled.
     std::pair<int, int> m_columns;
+    bool m_settling = false;
 };
 
 } // namespace
