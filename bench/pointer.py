@@ -26,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "tests", "desktop"))
 import desktop as harness  # noqa: E402
+import moves  # noqa: E402
 from desktop import Desktop, Tenmado, XTest, wait_until  # noqa: E402
 
 XEYES_AT = (300, 300, 150, 100)
@@ -66,18 +67,7 @@ class Counted:
 
 
 def move_round(xtest, per_second, seconds):
-    t0 = time.monotonic()
-    n = 0
-    while True:
-        at = t0 + n / per_second
-        if at > t0 + seconds:
-            break
-        time.sleep(max(0, at - time.monotonic()))
-        angle = 2 * math.pi * (n % 100) / 100
-        xtest.move(int(276 + 220 * math.cos(angle)), max(0, int(200 + 190 * math.sin(angle))))
-        n += 1
-    xtest.move(*STILL)
-    return n
+    return moves.circle(xtest, per_second, seconds, STILL)
 
 
 def instructions(pids, action):

@@ -72,6 +72,7 @@ build(ARGS)
 os.environ["TENMADO_EXE"] = ARGS.exe or os.path.join(BUILD, "tenmado")
 sys.path.insert(0, os.path.join(REPO, "tests", "desktop"))
 from desktop import Desktop, Tenmado, XTest, wait_until  # noqa: E402
+import moves  # noqa: E402
 
 ROUNDS = max(5, ARGS.rounds)
 
@@ -327,17 +328,8 @@ def moving(xtest, pids, per_second, seconds):
     """Moves the pointer round the eyes per_second times a second; counters of each pid."""
     before = {name: counters(pid) for name, pid in pids.items()}
     t0 = time.monotonic()
-    n = 0
-    while True:
-        at = t0 + n / per_second
-        if at > t0 + seconds:
-            break
-        time.sleep(max(0, at - time.monotonic()))
-        angle = 2 * math.pi * (n % 100) / 100
-        xtest.move(int(276 + 220 * math.cos(angle)), max(0, int(200 + 190 * math.sin(angle))))
-        n += 1
+    moves.circle(xtest, per_second, seconds, STILL)
     elapsed = time.monotonic() - t0
-    xtest.move(*STILL)
     return {name: rate(before[name], counters(pid), elapsed) for name, pid in pids.items()}
 
 
