@@ -20,9 +20,6 @@
 
 namespace {
 
-// Long after the bar is painted and the window manager has settled, long before a hand can
-// reach the launcher.
-constexpr int warmUpDelayMs = 500;
 constexpr int residentAtLatestMs = 1000;
 // Long enough for a busy window manager to have taken in a change of screen.
 constexpr int followAgainMs = 600;
@@ -133,7 +130,6 @@ void Program::start(StartCommand first) {
     connect(&form1(), &Form::firstPainted, this, &Program::settle,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     QTimer::singleShot(residentAtLatestMs, this, &Program::settle);
-    QTimer::singleShot(warmUpDelayMs, this, &Program::warmUpLauncher);
 }
 
 void Program::settle() {
@@ -141,20 +137,19 @@ void Program::settle() {
         return;
     form7().loadOnce();
     carryOut(std::exchange(m_firstCommand, StartCommand::none));
+    // After what the start itself asked for, as soon as the bar is on the screen: a hand can
+    // reach the launcher a few tenths of a second later.
+    QTimer::singleShot(0, this, &Program::warmUpLauncher);
 }
 
-// The first lookups of the launcher's icons on a new machine, or after its entries or the icon
-// theme changed, load the desktop's application index, the content-type database and the icon
-// theme: several frames' worth. Done once while the program idles, they are off the first
-// showing, which still reads the file afresh and looks again at any icon whose file changed.
-// Where the icons were kept from an earlier start this only reads them back, which is what the
-// first showing would otherwise do; the labels' fonts cost less than a millisecond at the first
-// showing and would cost their memory from the start if made here.
+// The first showing of the launcher would make the panel, look up its icons (on a new machine,
+// or after its entries or the icon theme changed, that loads the desktop's application index,
+// the content-type database and the icon theme: several frames' worth) and lay out its titles
+// in fonts not used yet. Done once as soon as the bar is on the screen, all of that is off the
+// first showing, which still reads the file afresh and looks again at any entry or icon file
+// that changed. What it costs is what the panel keeps for its showings.
 void Program::warmUpLauncher() {
-    for (const Entry& entry : m_entries->ReadEntries()) {
-        if (!entry.path.isEmpty())
-            m_shell.fileIcon(entry.path);
-    }
+    form5().prepare();
 }
 
 void Program::carryOut(StartCommand command) {

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 // Watches which of the application's windows is active. Activation that moves to a form from
 // another form runs that form's Activate; activation coming back from a message box, the
@@ -41,6 +42,12 @@ private:
     }
 
     void focusMoved(QWindow* window) {
+        // Once the keyboard has moved, to a window just shown or to any other, a showing's
+        // activation still waiting for its paint has nothing left to do.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<Form*>(w))
+                form->m_activateAfterPaint = false;
+        }
         if (!window)
             return; // another program took the focus; remember who had it
         QPointer<QWidget> previous = m_last;
@@ -135,6 +142,7 @@ void Form::setVisible(bool visible) {
         QWidget::setVisible(visible);
     if (!visible) {
         m_mapping = false;
+        m_activateAfterPaint = false;
         m_activatedByShow = false;
         return;
     }
@@ -149,8 +157,21 @@ void Form::setVisible(bool visible) {
         raise();
     }
     // Hand the keyboard to a shown window the way a click would; the activation this causes
-    // is the showing's own and does not run Activate a second time.
-    activateWindow();
+    // is the showing's own and does not run Activate a second time. A window not yet on the
+    // screen is activated once it has been drawn, so that asking for it does not hold back
+    // the first paint.
+    lastToBeActivated() = this;
+    if (wasVisible || (windowHandle() && windowHandle()->isExposed()))
+        activateWindow();
+    else
+        m_activateAfterPaint = true;
+}
+
+// Of the windows shown at once, the last one shown gets the keyboard, as it would have had
+// each been activated at its showing.
+QPointer<Form>& Form::lastToBeActivated() {
+    static QPointer<Form> last;
+    return last;
 }
 
 // A window's first showing maps it before its controls are shown; they are still on its first
@@ -191,6 +212,16 @@ void Form::paintEvent(QPaintEvent*) {
         // A picture for another density than the screen's is scaled smoothly, never in blocks.
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(0, 0, m_picture);
+    }
+    if (m_activateAfterPaint) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (std::exchange(m_activateAfterPaint, false) && isVisible() &&
+                    lastToBeActivated() == this)
+                    activateWindow();
+            },
+            Qt::QueuedConnection);
     }
     if (!m_painted) {
         m_painted = true;

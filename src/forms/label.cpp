@@ -6,10 +6,13 @@
 
 Label::Label(QWidget* form) : Control(form) {}
 
+Label::~Label() = default;
+
 void Label::setCaption(const QString& caption) {
     if (caption == m_caption)
         return;
     m_caption = caption;
+    forgetLayout();
     update();
 }
 
@@ -40,7 +43,26 @@ void Label::setLabelFont(const QFont& font) {
 
 void Label::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
+    forgetLayout();
     update();
+}
+
+void Label::forgetLayout() {
+    m_layout.reset();
+    m_laid = {};
+}
+
+// The caption is laid out once for its text, font, alignment and size, and drawn from that at
+// each paint: a launcher shown again with the same entries shapes no text. The size and the
+// font are compared rather than followed through their events, which a hidden label gets only
+// when it is shown again.
+const Label::Lines& Label::laidOut() const {
+    if (!m_layout || m_laidSize != size() || m_layout->font() != font()) {
+        m_layout = std::make_unique<QTextLayout>(m_caption, font());
+        m_laid = layOut(*m_layout);
+        m_laidSize = size();
+    }
+    return m_laid;
 }
 
 // Text wraps within the label's width, one line every em as the labels were laid out for,
@@ -69,8 +91,7 @@ Label::Lines Label::layOut(QTextLayout& layout) const {
 bool Label::showsWholeCaption() const {
     if (m_caption.isEmpty())
         return true;
-    QTextLayout layout(m_caption, font());
-    const Lines laid = layOut(layout);
+    const Lines& laid = laidOut();
     if (laid.shown < laid.lines.size())
         return false;
     // A single word wider than the label cannot wrap; it runs past the right edge.
@@ -88,8 +109,7 @@ void Label::paintEvent(QPaintEvent*) {
     if (m_caption.isEmpty())
         return;
     p.setPen(m_foreColor.isValid() ? m_foreColor : palette().buttonText().color());
-    QTextLayout layout(m_caption, font());
-    const Lines laid = layOut(layout);
+    const Lines& laid = laidOut();
     for (qsizetype i = 0; i < laid.shown; ++i)
         laid.lines[i].draw(&p, QPointF(0, i * laid.pitch - laid.lines[i].y()));
 }

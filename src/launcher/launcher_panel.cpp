@@ -72,6 +72,14 @@ void Form5::activate() {
         showRow(i, entries[i]);
 }
 
+// Everything a showing does before its first paint that can be done ahead: the window, the
+// rows' icons, titles and tips as the list is now. The first showing reads the list afresh
+// all the same, and finds it laid out unless it changed since.
+void Form5::prepare() {
+    winId();
+    activate();
+}
+
 void Form5::showEntry(int slot) {
     showRow(slot, m_entries.ReadEntry(slot));
 }

@@ -112,27 +112,29 @@ void CommandsTest::startCommandsDoWhatTheirMenuItemDoes() {
 void CommandsTest::hidingAndAskingMakeNoWindow() {
     StartedProgram started;
     Program& program = started.program;
-    // The resident window follows once the bar is painted.
+    // The resident window follows once the bar is painted, and the launcher's panel is made
+    // ready for its first showing right after, without being shown.
     QCOMPARE(madeForms(), QStringList({"Form1"}));
-    QTRY_COMPARE(madeForms(), QStringList({"Form1", "Form7"}));
+    QTRY_COMPARE(madeForms(), QStringList({"Form1", "Form5", "Form7"}));
+    QVERIFY(!shownForms().contains(QStringLiteral("Form5")));
 
     Commands& commands = program;
     QVERIFY(!commands.isRegistrationShown());
     commands.hideLauncher();
     commands.clearLauncherMarks();
-    QCOMPARE(madeForms(), QStringList({"Form1", "Form7"}));
+    QCOMPARE(madeForms(), QStringList({"Form1", "Form5", "Form7"}));
 
     commands.toggleEyes();
     QVERIFY(commands.eyesShown());
-    QCOMPARE(madeForms(), QStringList({"Form1", "Form7"}));
+    QCOMPARE(madeForms(), QStringList({"Form1", "Form5", "Form7"}));
 
     commands.showMakersPageKeepingHelp();
-    QCOMPARE(madeForms(), QStringList({"Form1", "Form4", "Form7"}));
+    QCOMPARE(madeForms(), QStringList({"Form1", "Form4", "Form5", "Form7"}));
     QVERIFY(!commands.isRegistrationShown());
     commands.openRegistration(3);
     QVERIFY(commands.isRegistrationShown());
     QCOMPARE(program.SelIndex, 3);
-    QCOMPARE(madeForms(), QStringList({"Form1", "Form4", "Form6", "Form7"}));
+    QCOMPARE(madeForms(), QStringList({"Form1", "Form4", "Form5", "Form6", "Form7"}));
 }
 
 // The resident window and its tray icon wait for the bar's first paint, but not for ever.
@@ -140,7 +142,7 @@ void CommandsTest::residentFollowsEvenABarNeverPainted() {
     StartedProgram started;
     Program& program = started.program;
     program.form1().hide();
-    QTRY_COMPARE_WITH_TIMEOUT(madeForms(), QStringList({"Form1", "Form7"}), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(madeForms(), QStringList({"Form1", "Form5", "Form7"}), 3000);
     QVERIFY(program.TrayHwnd != 0);
 }
 

@@ -40,6 +40,7 @@ private slots:
     void lineNeverTakesPointer();
     void transparentLabelKeepsBackColourUnpainted();
     void labelBreaksLinesBetweenWordsOnly();
+    void labelLaysOutAgainWhenTextFontOrSizeChange();
     void pictureBoxKeepsWhatWasDrawn();
     void loadRunsOnceBeforeFirstShowing();
     void activateOnShowAndFromAnotherForm();
@@ -131,6 +132,44 @@ void FormsTest::labelBreaksLinesBetweenWordsOnly() {
                 (y < pitch + 2 ? firstLine : below) = true;
     QVERIFY(firstLine);
     QVERIFY(!below);
+}
+
+// A label keeps its caption laid out between paints; whatever changes the lines lays it out
+// again, for what it draws as for what it says it shows.
+void FormsTest::labelLaysOutAgainWhenTextFontOrSizeChange() {
+    Form form;
+    form.setBackColor(colors::white);
+    form.setTwipsGeometry(0, 0, 3000, 1500);
+    auto* label = new Label(&form);
+    label->setTwipsGeometry(0, 0, 3000, 300);
+    label->setTransparent(true);
+    label->setForeColor(colors::black);
+    label->setCaption(QStringLiteral("ab cd ef"));
+    const auto inked = [&](int fromX) {
+        const QImage shot = form.grab().toImage();
+        for (int y = 0; y < label->height(); ++y)
+            for (int x = fromX; x < label->width(); ++x)
+                if (shot.pixel(x, y) != colors::white.rgb())
+                    return true;
+        return false;
+    };
+    const int wide = label->width();
+    label->resize(wide / 8, label->height());
+    QVERIFY(!label->showsWholeCaption());
+    label->resize(wide, label->height());
+    QVERIFY(label->showsWholeCaption());
+    QVERIFY(inked(0));
+    QFont large = label->font();
+    large.setPixelSize(label->height() * 3);
+    label->setLabelFont(large);
+    QVERIFY(!label->showsWholeCaption());
+    label->setLabelFont(form.font());
+    QVERIFY(label->showsWholeCaption());
+    // A caption set again is drawn as it is now, not as it was laid out before.
+    label->setCaption(QStringLiteral("W"));
+    QVERIFY(!inked(label->width() / 2));
+    label->setCaption(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    QVERIFY(inked(label->width() / 2));
 }
 
 void FormsTest::pictureBoxKeepsWhatWasDrawn() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 // A top-level window of the program: borderless, without a taskbar button, with a background
@@ -70,6 +71,7 @@ private:
     friend class ActivationTracker;
 
     void showWindowThenControls();
+    static QPointer<Form>& lastToBeActivated();
 
     QColor m_backColor;
     QPixmap m_picture;
@@ -79,6 +81,8 @@ private:
     // Set by a showing that already ran Activate, so the activation that follows it does not
     // run Activate a second time.
     bool m_activatedByShow = false;
+    // Shown while not yet on the screen: activated after its first paint of this showing.
+    bool m_activateAfterPaint = false;
     bool m_placedByDesktop = false;
     // From a showing until the window manager has placed the window (see moveEvent), and
     // where the window asked to be.

@@ -8,12 +8,15 @@
 #include <QString>
 #include <QTextLine>
 
+#include <memory>
+
 class QTextLayout;
 
 class Label : public Control {
     Q_OBJECT
 public:
     explicit Label(QWidget* form);
+    ~Label() override;
 
     void setCaption(const QString& caption);
     QString caption() const { return m_caption; }
@@ -38,10 +41,16 @@ private:
         qsizetype shown = 0;
     };
     Lines layOut(QTextLayout& layout) const;
+    const Lines& laidOut() const;
+    void forgetLayout();
 
     QString m_caption;
     QColor m_foreColor;
     QColor m_backColor;
     bool m_transparent = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    // The caption as laid out last, until its text, font, alignment or size changes.
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable Lines m_laid;
+    mutable QSize m_laidSize;
 };

@@ -29,6 +29,7 @@ public:
     void clearMarks();
     // Row `slot` as the file has its entry now; the other rows stay as they are.
     void showEntry(int slot);
+    void prepare();
     // Shown by a key binding: the arrows, Return and Escape reach the panel.
     void takeKeyboard();
 
