@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -83,12 +84,14 @@ public:
           m_oldPath(QFile::encodeName(QDir(folder).filePath(fileName))),
           m_prefix(QFile::encodeName(pendingNamePrefix(fileName))), m_modeFrom(modeFrom) {}
 
-    // The lock goes with the folder's descriptor, after the new file is named or removed.
+    // The locks go with their descriptors, after the new file is named or removed.
     ~Replacement() {
         if (m_fd >= 0)
             calls().close(m_fd);
         if (!m_pendingName.isEmpty())
             ::unlinkat(m_folder, m_pendingName.constData(), 0);
+        if (m_held >= 0)
+            ::close(m_held);
         if (m_folder >= 0)
             ::close(m_folder);
     }
@@ -147,21 +150,60 @@ private:
 
     // Names of our own making only, and only regular files: nothing else here is ours. Every
     // live replacement holds the lock we hold, so what is left is from one that was killed.
+    // Each new file is locked as well for as long as its replacement lives, so that one whose
+    // file system lets two processes take the folder's lock at once is not robbed of it.
     void removeLeftovers() {
         const QStringList names =
             QDir(m_folderPath)
                 .entryList({QFile::decodeName(m_prefix) + QLatin1Char('*')},
                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-        for (const QString& name : names)
-            ::unlinkat(m_folder, QFile::encodeName(name).constData(), 0);
+        for (const QString& name : names) {
+            const QByteArray encoded = QFile::encodeName(name);
+            // Some file systems lock only what is open for writing.
+            int fd = ::openat(m_folder, encoded.constData(),
+                              O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                fd = ::openat(m_folder, encoded.constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (isFreeRegularFile(fd) && isNamed(encoded, fd))
+                ::unlinkat(m_folder, encoded.constData(), 0);
+            ::close(fd);
+        }
+    }
+
+    static bool isFreeRegularFile(int fd) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    }
+
+    // Whether `name` in the folder is still the file open as `fd`.
+    bool isNamed(const QByteArray& name, int fd) const {
+        struct stat named;
+        struct stat open;
+        return ::fstatat(m_folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+               named.st_ino == open.st_ino;
+    }
+
+    // The new file's lock lives in a second descriptor of it, so that closing the first (which
+    // is when some file systems report a failed write) does not let it go before the rename.
+    void holdNewFile() {
+        ::flock(m_fd, LOCK_EX | LOCK_NB);
+        m_held = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     }
 
     // The new file has no name while it is written, so a process killed now leaves nothing.
     // File systems that cannot make such a file get one with a name of our own at once.
     bool createFile() {
         m_fd = calls().openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            holdNewFile();
             return true;
+        }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return failed();
         m_unnamed = false;
@@ -170,8 +212,16 @@ private:
             m_fd = calls().openat(m_folder, candidate.constData(),
                                   O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
-                m_pendingName = candidate;
-                return true;
+                holdNewFile();
+                // Taken away as a leftover between its making and its lock: make another.
+                if (isNamed(candidate, m_fd)) {
+                    m_pendingName = candidate;
+                    return true;
+                }
+                calls().close(m_fd);
+                ::close(std::exchange(m_held, -1));
+                m_fd = -1;
+                continue;
             }
             // The folder is there, so a file system that says it is not (such as /proc)
             // just allows no new files in it.
@@ -332,6 +382,8 @@ private:
     int m_folder = -1;
     bool m_locked = false;
     int m_fd = -1;
+    // The new file's lock, held until it is renamed over the old or removed.
+    int m_held = -1;
     bool m_unnamed = true;
     QByteArray m_pendingName;
     int m_error = 0;

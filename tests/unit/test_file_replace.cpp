@@ -381,14 +381,26 @@ void TestFileReplace::leftoversOfOurOwnAreRemoved() {
     const QStringList ours{prefix + u"AbCdEf12"_s, prefix + u"x"_s};
     const QStringList others{u"MadoList.ini.bak"_s, u".MadoList.ini.swp"_s,
                              u"Other.ini.saving-AbCdEf12"_s};
-    for (const QString& name : ours + others)
+    // One still being written by a save that lives, where the folder's lock did not keep the
+    // two apart: its own lock keeps it.
+    const QString live = prefix + u"Live0000"_s;
+    for (const QString& name : ours + others + QStringList{live})
         QVERIFY(writeFile(dir.filePath(name), "leftover"));
     QVERIFY(QDir(dir.path()).mkdir(prefix + u"folder"_s));
+    const int held = ::open(QFile::encodeName(dir.filePath(live)).constData(), O_WRONLY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
 
     SaveError why;
     QVERIFY2(save(path, u"new"_s, u"/bin/new"_s, &why), told(why).constData());
-    QStringList expected = others + QStringList{u"MadoList.ini"_s, prefix + u"folder"_s};
+    QStringList expected = others + QStringList{u"MadoList.ini"_s, prefix + u"folder"_s, live};
     expected.sort();
+    QCOMPARE(everything(dir.path()), expected);
+
+    // Once that save is gone, its file is a leftover like the others.
+    ::close(held);
+    QVERIFY2(save(path, u"newer"_s, u"/bin/newer"_s, &why), told(why).constData());
+    expected.removeOne(live);
     QCOMPARE(everything(dir.path()), expected);
 }
 
