@@ -42,6 +42,15 @@ class OneProgram(DesktopTestCase):
         runtime = self.desktop.env["XDG_RUNTIME_DIR"]
         return next(os.path.join(runtime, n) for n in os.listdir(runtime) if n.endswith(".socket"))
 
+    def bar_of(self, shot, with_clock=True):
+        """The bar's pixels in a shot; without the clock's zone, the rest of the bar beside it."""
+        right, bottom = self.desktop.width - 1, BAR_HEIGHT - 1
+        if with_clock:
+            return shot.region((0, 0, right, bottom))
+        clock_left, clock_right = self.desktop.width - 133, self.desktop.width - 70
+        return shot.region((0, 0, clock_left - 1, bottom)) + shot.region(
+            (clock_right + 1, 0, right, bottom))
+
     def bars(self):
         """Every bar on the screen, whichever process shows it."""
         found = []
@@ -63,7 +72,8 @@ class OneProgram(DesktopTestCase):
 
     def test_a_second_start_leaves_the_first_as_it_is(self):
         program = self.start_with_icon()
-        before = self.desktop.screenshot().region((0, 0, self.desktop.width - 1, BAR_HEIGHT - 1))
+        minute = time.strftime("%H:%M")
+        before = self.desktop.screenshot()
         status, out, err = program.again()
         self.assertEqual(status, 0)
         self.assertEqual(out, "")
@@ -76,8 +86,10 @@ class OneProgram(DesktopTestCase):
         )
         self.assertTrue(program.is_alive())
         self.assertIsNone(program.form("Form5"))
-        after = self.desktop.screenshot().region((0, 0, self.desktop.width - 1, BAR_HEIGHT - 1))
-        self.assertEqual(before, after)
+        after = self.desktop.screenshot()
+        # The clock alone may have moved on to the next minute meanwhile.
+        with_clock = time.strftime("%H:%M") == minute
+        self.assertEqual(self.bar_of(before, with_clock), self.bar_of(after, with_clock))
 
     def test_the_socket_is_the_users_alone_and_outlives_no_crash(self):
         first = self.start_with_icon()
