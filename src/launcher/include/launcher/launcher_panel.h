@@ -29,6 +29,8 @@ public:
     void clearMarks();
     // Row `slot` as the file has its entry now; the other rows stay as they are.
     void showEntry(int slot);
+    // Made ready for a first showing without showing it: the window and the rows as the list
+    // has them now.
     void prepare();
     // Shown by a key binding: the arrows, Return and Escape reach the panel.
     void takeKeyboard();
