@@ -291,6 +291,18 @@ class OnOpenbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, Citiz
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
                 out = self.desktop.run(["xprop", "-id", wid, "WM_CLASS"])
                 self.assertIn('"tenmado", "Tenmado"', out)
+        # Shown again after the window manager has withdrawn it, the launcher is still on no
+        # taskbar: "ファイル" hides it, and shows it once more.
+        launcher = program.form("Form5").id
+        self.desktop.mousemove(60, 8)
+        self.desktop.click(1)
+        wait_until(lambda: not program.form("Form5"), message="the launcher hidden")
+        self.desktop.click(1)
+        wait_until(lambda: program.form("Form5"), message="the launcher shown again")
+        states = self.desktop.atoms(launcher, "_NET_WM_STATE")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
+        self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
+        assert_never(lambda: tasks(self.desktop.screenshot()) != 1, 1.0, "a task button for it")
 
     def test_a_second_bar_goes_below_the_first_and_neither_pushes_further(self):
         # One program runs per runtime folder; a second folder lets a second one start.

@@ -21,8 +21,8 @@ void giveHints(QWidget* window) {
     xcb_change_property(x11::connection(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS,
                         XCB_ATOM_STRING, 8, uint32_t(wmClass.size()), wmClass.constData());
     // A window manager drops the state of a window it unmaps, so each showing writes it again.
-    x11::changeState(
-        id, {x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::atom("_NET_WM_STATE_SKIP_PAGER")}, {});
+    x11::giveStatesBeforeMapping(
+        id, {x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::atom("_NET_WM_STATE_SKIP_PAGER")});
 }
 
 // A widget gets its show event before its window is mapped.

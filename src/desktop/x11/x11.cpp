@@ -141,6 +141,25 @@ std::vector<uint32_t> othersAmong(std::vector<uint32_t> windows) {
     return windows;
 }
 
+namespace {
+
+// The states the program asked for, window by window.
+std::vector<xcb_atom_t>& askedStates(xcb_window_t window) {
+    static QHash<xcb_window_t, std::vector<xcb_atom_t>> asked;
+    return asked[window];
+}
+
+void recordStates(xcb_window_t window, const std::vector<xcb_atom_t>& add,
+                  const std::vector<xcb_atom_t>& remove) {
+    std::vector<xcb_atom_t>& asked = askedStates(window);
+    std::erase_if(asked, [&](xcb_atom_t a) {
+        return std::ranges::count(remove, a) || std::ranges::count(add, a);
+    });
+    asked.insert(asked.end(), add.begin(), add.end());
+}
+
+} // namespace
+
 // Qt merges its own states into what the property holds when it maps the window, so what is
 // written here before the mapping stays.
 void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
@@ -148,6 +167,7 @@ void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
     const xcb_atom_t state = atom("_NET_WM_STATE");
     if (state == XCB_ATOM_NONE)
         return;
+    recordStates(window, add, remove);
     // Whether the window is mapped and what the property holds, in one round trip.
     xcb_connection_t* c = connection();
     const auto attributes = xcb_get_window_attributes(c, window);
@@ -169,6 +189,17 @@ void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
         write32(window, state, XCB_ATOM_ATOM, states);
     }
     xcb_flush(connection());
+}
+
+// A window manager drops the state of a window it withdraws, so a window that is not mapped
+// holds no state but what the program gave it: the property is written whole, without the
+// round trip of reading it first, which would hold the mapping back while the server is busy.
+void giveStatesBeforeMapping(xcb_window_t window, const std::vector<xcb_atom_t>& add) {
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    if (state == XCB_ATOM_NONE)
+        return;
+    recordStates(window, add, {});
+    write32(window, state, XCB_ATOM_ATOM, askedStates(window));
 }
 
 } // namespace x11

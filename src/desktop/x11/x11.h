@@ -48,4 +48,8 @@ std::vector<uint32_t> othersAmong(std::vector<uint32_t> windows);
 void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
                  const std::vector<xcb_atom_t>& remove);
 
+// Gives a window that is about to be mapped the `add` states besides those the program asked
+// for it before, without asking the server what the property holds.
+void giveStatesBeforeMapping(xcb_window_t window, const std::vector<xcb_atom_t>& add);
+
 } // namespace x11
