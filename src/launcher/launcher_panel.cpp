@@ -200,11 +200,17 @@ void Form5::start(int index) {
 }
 
 void Form5::showRow(int index, const Entry& entry) {
+    // An unset entry has nothing to ask the desktop about.
+    const QPixmap icon = entry.path.isEmpty() ? QPixmap() : m_shell.fileIcon(entry.path);
+    const qreal density = Picture1[index]->devicePixelRatioF();
+    Shown& shown = m_shown[size_t(index)];
+    if (shown.density == density && shown.title == entry.title && shown.path == entry.path &&
+        shown.icon == icon.cacheKey())
+        return;
+    shown = {entry.title, entry.path, icon.cacheKey(), density};
     Label1[index]->setCaption(entry.title);
     Picture1[index]->cls();
-    // An unset entry has nothing to ask the desktop about.
-    if (!entry.path.isEmpty())
-        Picture1[index]->drawPicture(m_shell.fileIcon(entry.path));
+    Picture1[index]->drawPicture(icon);
     showTipIfCut(index, entry.path);
 }
 

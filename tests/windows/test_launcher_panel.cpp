@@ -347,6 +347,13 @@ void TestLauncherPanel::showingReadsEveryEntryAfresh() {
     QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), colors::grey);
     QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::green));
     QCOMPARE(panel.Label1[25]->caption(), QStringLiteral("Cancel"));
+
+    // The same entry, its file changed: the desktop gives another icon, which shows.
+    panel.hide();
+    m_shell->icons.insert(QStringLiteral("/usr/bin/new"), solid(Qt::blue));
+    panel.show();
+    QCOMPARE(panel.Label1[24]->caption(), QStringLiteral("最後"));
+    QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::blue));
 }
 
 void TestLauncherPanel::iconsSurviveRepaints() {

@@ -81,4 +81,12 @@ private:
     Commands& m_commands;
     Shell& m_shell;
     EntryStore& m_entries;
+    // What each row shows now, so a showing redraws only the rows whose entry or icon changed.
+    struct Shown {
+        QString title;
+        QString path;
+        qint64 icon = 0;
+        qreal density = 0;
+    };
+    std::array<Shown, cancelRow> m_shown;
 };
