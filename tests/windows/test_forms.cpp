@@ -25,6 +25,27 @@ QRgb pixelAt(QWidget& w, int x, int y) {
     return w.grab().toImage().pixel(x, y);
 }
 
+// A black caption on a white form, the label as large as asked.
+Label* blackCaption(Form& form, int widthTwips, int heightTwips, const QString& caption) {
+    form.setBackColor(colors::white);
+    auto* label = new Label(&form);
+    label->setTwipsGeometry(0, 0, widthTwips, heightTwips);
+    label->setTransparent(true);
+    label->setForeColor(colors::black);
+    label->setCaption(caption);
+    return label;
+}
+
+// Whether anything but the white background shows in `box` of the form as it paints now.
+bool inked(Form& form, const QRect& box) {
+    const QImage shot = form.grab().toImage();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (shot.pixel(x, y) != colors::white.rgb())
+                return true;
+    return false;
+}
+
 bool activateAndWait(QWidget& w) {
     w.activateWindow();
     return QTest::qWaitForWindowActive(&w);
@@ -115,50 +136,29 @@ void FormsTest::transparentLabelKeepsBackColourUnpainted() {
 // rather than moving them to a line of their own.
 void FormsTest::labelBreaksLinesBetweenWordsOnly() {
     Form form;
-    form.setBackColor(colors::white);
     form.setTwipsGeometry(0, 0, 1500, 1500);
-    auto* label = new Label(&form);
-    label->setTwipsGeometry(0, 0, 300, 1500);
-    label->setTransparent(true);
-    label->setForeColor(colors::black);
-    label->setCaption(QStringLiteral("WWWWWW"));
-    const QImage shot = form.grab().toImage();
+    Label* label = blackCaption(form, 300, 1500, QStringLiteral("WWWWWW"));
     const int pitch = QFontInfo(label->font()).pixelSize();
-    bool firstLine = false;
-    bool below = false;
-    for (int y = 0; y < label->height(); ++y)
-        for (int x = 0; x < label->width(); ++x)
-            if (shot.pixel(x, y) != colors::white.rgb())
-                (y < pitch + 2 ? firstLine : below) = true;
-    QVERIFY(firstLine);
-    QVERIFY(!below);
+    const QRect whole = label->rect();
+    QVERIFY(inked(form, whole.adjusted(0, 0, 0, pitch + 2 - whole.height())));
+    QVERIFY(!inked(form, whole.adjusted(0, pitch + 2, 0, 0)));
 }
 
 // A label keeps its caption laid out between paints; whatever changes the lines lays it out
 // again, for what it draws as for what it says it shows.
 void FormsTest::labelLaysOutAgainWhenTextFontOrSizeChange() {
     Form form;
-    form.setBackColor(colors::white);
     form.setTwipsGeometry(0, 0, 3000, 1500);
-    auto* label = new Label(&form);
-    label->setTwipsGeometry(0, 0, 3000, 300);
-    label->setTransparent(true);
-    label->setForeColor(colors::black);
-    label->setCaption(QStringLiteral("ab cd ef"));
-    const auto inked = [&](int fromX) {
-        const QImage shot = form.grab().toImage();
-        for (int y = 0; y < label->height(); ++y)
-            for (int x = fromX; x < label->width(); ++x)
-                if (shot.pixel(x, y) != colors::white.rgb())
-                    return true;
-        return false;
+    Label* label = blackCaption(form, 3000, 300, QStringLiteral("ab cd ef"));
+    const auto inkedFrom = [&](int fromX) {
+        return inked(form, QRect(fromX, 0, label->width() - fromX, label->height()));
     };
     const int wide = label->width();
     label->resize(wide / 8, label->height());
     QVERIFY(!label->showsWholeCaption());
     label->resize(wide, label->height());
     QVERIFY(label->showsWholeCaption());
-    QVERIFY(inked(0));
+    QVERIFY(inkedFrom(0));
     QFont large = label->font();
     large.setPixelSize(label->height() * 3);
     label->setLabelFont(large);
@@ -167,9 +167,9 @@ void FormsTest::labelLaysOutAgainWhenTextFontOrSizeChange() {
     QVERIFY(label->showsWholeCaption());
     // A caption set again is drawn as it is now, not as it was laid out before.
     label->setCaption(QStringLiteral("W"));
-    QVERIFY(!inked(label->width() / 2));
+    QVERIFY(!inkedFrom(label->width() / 2));
     label->setCaption(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
-    QVERIFY(inked(label->width() / 2));
+    QVERIFY(inkedFrom(label->width() / 2));
 }
 
 void FormsTest::pictureBoxKeepsWhatWasDrawn() {

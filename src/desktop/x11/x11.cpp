@@ -149,13 +149,13 @@ std::vector<xcb_atom_t>& askedStates(xcb_window_t window) {
     return asked[window];
 }
 
-void recordStates(xcb_window_t window, const std::vector<xcb_atom_t>& add,
-                  const std::vector<xcb_atom_t>& remove) {
-    std::vector<xcb_atom_t>& asked = askedStates(window);
-    std::erase_if(asked, [&](xcb_atom_t a) {
+// `states` with the `remove` ones taken out and the `add` ones in, each once.
+void merge(std::vector<xcb_atom_t>& states, const std::vector<xcb_atom_t>& add,
+           const std::vector<xcb_atom_t>& remove) {
+    std::erase_if(states, [&](xcb_atom_t a) {
         return std::ranges::count(remove, a) || std::ranges::count(add, a);
     });
-    asked.insert(asked.end(), add.begin(), add.end());
+    states.insert(states.end(), add.begin(), add.end());
 }
 
 } // namespace
@@ -167,7 +167,7 @@ void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
     const xcb_atom_t state = atom("_NET_WM_STATE");
     if (state == XCB_ATOM_NONE)
         return;
-    recordStates(window, add, remove);
+    merge(askedStates(window), add, remove);
     // Whether the window is mapped and what the property holds, in one round trip.
     xcb_connection_t* c = connection();
     const auto attributes = xcb_get_window_attributes(c, window);
@@ -182,10 +182,7 @@ void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
         for (xcb_atom_t a : add)
             requestState(window, addState, a);
     } else {
-        std::erase_if(states, [&](uint32_t a) {
-            return std::ranges::count(remove, a) || std::ranges::count(add, a);
-        });
-        states.insert(states.end(), add.begin(), add.end());
+        merge(states, add, remove);
         write32(window, state, XCB_ATOM_ATOM, states);
     }
     xcb_flush(connection());
@@ -198,7 +195,7 @@ void giveStatesBeforeMapping(xcb_window_t window, const std::vector<xcb_atom_t>&
     const xcb_atom_t state = atom("_NET_WM_STATE");
     if (state == XCB_ATOM_NONE)
         return;
-    recordStates(window, add, {});
+    merge(askedStates(window), add, {});
     write32(window, state, XCB_ATOM_ATOM, askedStates(window));
 }
 
