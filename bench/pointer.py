@@ -148,7 +148,9 @@ def main():
                 if len(exes) > 1:
                     show_eyes(desktop, xtest, program)
                     time.sleep(1)
-                pids = [(exe, program.pid), ("xeyes", xeyes.pid)]
+                # xeyes's figures are kept beside each program's, round by round.
+                beside = "xeyes" if len(exes) == 1 else "xeyes beside " + exe
+                pids = [(exe, program.pid), (beside, xeyes.pid)]
                 if r % 2:
                     pids.reverse()
                 for rate in rates:
@@ -171,16 +173,17 @@ def main():
 
     print("%d rounds, %g s of moving per rate and round, %g s of rest; min median max"
           % (args.rounds, args.seconds, args.rest))
-    print("%-30s %-5s %-26s %-26s %-26s" % ("program", "rate", "k instructions a move",
+    print("%-44s %-5s %-26s %-26s %-26s" % ("program", "rate", "k instructions a move",
                                             "CPU ms per 30 s", "context switches /s"))
     for (name, rate), values in sorted(rows.items(), key=lambda kv: (str(kv[0][1]), kv[0][0])):
-        label = os.path.basename(name)
-        print("%-30s %-5s %s   %s   %s" % (label[-30:], rate, spread([v[0] for v in values]),
+        label = name.replace(REPO + os.sep, "")
+        print("%-44s %-5s %s   %s   %s" % (label[-44:], rate, spread([v[0] for v in values]),
                                          spread([v[1] for v in values]),
                                          spread([v[2] for v in values])))
     for exe, _ in programs:
         for rate in rates:
-            ours, theirs = rows[(exe, rate)], rows[("xeyes", rate)]
+            beside = "xeyes" if len(exes) == 1 else "xeyes beside " + exe
+            ours, theirs = rows[(exe, rate)], rows[(beside, rate)]
             print("%s at %d/s, per round: instructions / xeyes's %s; CPU / xeyes's %s" % (
                 os.path.basename(exe), rate,
                 " ".join("%.2f" % (a[0] / b[0]) for a, b in zip(ours, theirs)),

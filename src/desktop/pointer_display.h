@@ -21,10 +21,12 @@ public:
     // where the display cannot say.
     virtual std::optional<QPoint> position();
 
-    // Asks where the pointer will be `ms` milliseconds from now, timed by the display's own
-    // clock; the answer comes to answered() from the event loop, and one more question waits
-    // for it. False where the display keeps no time: the asker then waits itself.
-    virtual bool askIn(int) { return false; }
+    // Asks where the pointer will be `ms` milliseconds from now and each `ms` after that,
+    // `count` times, timed by the display's own clock; each answer comes to answered() from the
+    // event loop in turn, and a question asked meanwhile waits behind them. Until the last has
+    // come, nothing else is asked of the display: position() would wait for them too. False
+    // where the display keeps no time: the asker then waits itself.
+    virtual bool askIn(int /*ms*/, int /*count*/) { return false; }
 
     std::function<void()> motion;
     std::function<void(std::optional<QPoint>)> answered;

@@ -37,16 +37,27 @@ void PointerFollower::follow(QTimer& pace, std::function<void(QPoint)> seen) {
         m_pace->start();
 }
 
-// A question still on its way from before is as good as a new one.
+namespace {
+
+// Beats asked for at once: four questions a write. A resting pointer is then heard up to three
+// beats later than a pointer asked one beat at a time would be.
+constexpr int beatsAhead = 4;
+
+} // namespace
+
+// Questions still on their way from before are as good as new ones.
 void PointerFollower::next() {
-    if (!m_asked)
-        m_asked = m_display.askIn(m_pace->interval());
-    if (!m_asked)
+    if (m_unanswered > 0)
+        return;
+    if (m_display.askIn(m_pace->interval(), beatsAhead))
+        m_unanswered = beatsAhead;
+    else
         m_pace->start();
 }
 
 void PointerFollower::answered(std::optional<QPoint> pointer) {
-    m_asked = false;
+    if (m_unanswered > 0)
+        --m_unanswered;
     if (m_seen)
         look(pointer);
 }
@@ -63,6 +74,9 @@ void PointerFollower::look(std::optional<QPoint> pointer) {
         next();
         return;
     }
+    // At rest: the answers still due look again, and listening starts after the last.
+    if (m_unanswered > 0)
+        return;
     listen(true);
     const std::optional<QPoint> again = m_display.position();
     if (!again || *again == *pointer)

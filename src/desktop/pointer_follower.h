@@ -14,7 +14,10 @@ class QTimer;
 // is looked at at once; from then on the display stays unheard and the pace sets the looks, so
 // a mouse that reports a thousand times a second costs no more than the pace. The pointer
 // rests when a look finds it where the last one did: then listening starts again, and one more
-// look, asked after it has begun, catches a move made in between. Where the display reports no
+// look, asked after it has begun, catches a move made in between. The display is asked a few
+// beats ahead, so a moving pointer costs one question sent per so many beats, not one each:
+// every question wakes the display's server, which then takes the processor from the program
+// before the program can go back to sleep. Where the display reports no
 // motion, the pace ticks for as long as someone follows and every tick looks.
 class PointerFollower : public QObject {
     Q_OBJECT
@@ -41,8 +44,8 @@ private:
     // Whether the display reports motion; without it the pace polls.
     bool m_reported = false;
     bool m_listening = false;
-    // A question the display times is on its way; its answer is the next look.
-    bool m_asked = false;
+    // Questions the display times still on their way; each answer is the next look.
+    int m_unanswered = 0;
     // Where the last look found the pointer, since following began.
     std::optional<QPoint> m_last;
 };

@@ -17,23 +17,30 @@ public:
     }
     std::optional<QPoint> position() override {
         log << "ask";
+        // It would wait behind the timed questions.
+        askedWhileTimed = askedWhileTimed || timed > 0;
         if (!movesBeforeAnswers.isEmpty())
             at = movesBeforeAnswers.takeFirst();
         return at;
     }
-    bool askIn(int ms) override {
+    bool askIn(int ms, int count) override {
         if (!keepsTime)
             return false;
-        log << QStringLiteral("ask in %1").arg(ms);
-        timed = true;
+        log << QStringLiteral("ask %1 in %2").arg(count).arg(ms);
+        timed += count;
         return true;
     }
 
-    // The timed question's moment has come.
+    // The next timed question's moment has come.
     void beat() {
-        QVERIFY(timed);
-        timed = false;
+        QVERIFY(timed > 0);
+        --timed;
         answered(at);
+    }
+    // Answers the questions asked so far, not those asked meanwhile.
+    void beatsUntilAnswered() {
+        for (int due = timed; due > 0; --due)
+            beat();
     }
     void move(QPoint to) {
         at = to;
@@ -44,7 +51,8 @@ public:
     bool reports = true;
     bool keepsTime = true;
     bool listening = false;
-    bool timed = false;
+    int timed = 0;
+    bool askedWhileTimed = false;
     QPoint at{10, 10};
     // Where the pointer has gone by each of the next questions.
     QList<QPoint> movesBeforeAnswers;
@@ -86,13 +94,14 @@ void PointerFollowerTest::init() {
 }
 
 void PointerFollowerTest::cleanup() {
+    QVERIFY(!m_display->askedWhileTimed);
     m_follower.reset();
     m_display.reset();
 }
 
 void PointerFollowerTest::firstLookComesOneBeatOn() {
     follow();
-    QCOMPARE(m_display->log, QStringList{"ask in 100"});
+    QCOMPARE(m_display->log, QStringList{"ask 4 in 100"});
     QVERIFY(m_seen.isEmpty());
     QVERIFY(!m_pace.isActive());
     m_display->beat();
@@ -102,45 +111,54 @@ void PointerFollowerTest::firstLookComesOneBeatOn() {
 void PointerFollowerTest::aMovingPointerIsLookedAtOnceABeatUnheard() {
     follow();
     m_display->beat();
-    for (int x = 20; x <= 40; x += 10) {
+    QList<QPoint> expected{{10, 10}};
+    for (int x = 20; x <= 90; x += 10) {
         m_display->move({x, 5});
         m_display->move({x, 10});
         m_display->beat();
+        expected << QPoint(x, 10);
     }
-    QCOMPARE(m_seen, (QList<QPoint>{{10, 10}, {20, 10}, {30, 10}, {40, 10}}));
+    QCOMPARE(m_seen, expected);
     QVERIFY(!m_display->log.contains("listen"));
     QVERIFY(!m_display->log.contains("ask"));
-    // The first question, and the next one after each answer.
-    QCOMPARE(m_display->log.count("ask in 100"), 5);
+    // Nine beats: the first four questions, and four more after each fourth answer.
+    QCOMPARE(m_display->log.count("ask 4 in 100"), 3);
 }
 
 void PointerFollowerTest::aRestingPointerIsHeardAndItsFirstMoveSeenAtOnce() {
     follow();
     m_display->beat();
     m_display->log.clear();
+    // Found where it was, and moved again before the last answer: still looked at, unheard.
     m_display->beat();
-    // Found where it was: listening begins, and one look after it finds it still there.
+    m_display->move({20, 20});
+    m_display->beat();
+    QCOMPARE(m_seen, (QList<QPoint>{{10, 10}, {20, 20}}));
+    QVERIFY(m_display->log.isEmpty());
+    // Found where it was at the last answer: listening begins, and one look after it finds it
+    // still there.
+    m_display->beat();
     QCOMPARE(m_display->log, (QStringList{"listen", "ask"}));
-    QVERIFY(!m_display->timed);
+    QCOMPARE(m_display->timed, 0);
     QVERIFY(!m_pace.isActive());
-    QCOMPARE(m_seen.size(), 1);
+    QCOMPARE(m_seen.size(), 2);
 
     m_display->log.clear();
     m_display->move({300, 40});
     QCOMPARE(m_seen.last(), QPoint(300, 40));
-    QCOMPARE(m_display->log, (QStringList{"deaf", "ask", "ask in 100"}));
+    QCOMPARE(m_display->log, (QStringList{"deaf", "ask", "ask 4 in 100"}));
 }
 
 void PointerFollowerTest::aMoveWhileListeningStartsIsSeen() {
     follow();
     m_display->beat();
     m_display->log.clear();
-    // The pointer moves after the beat's answer, before listening has begun: no motion is
+    // The pointer moves after the last answer, before listening has begun: no motion is
     // reported, and only the look after listening again finds it.
     m_display->movesBeforeAnswers = {QPoint(50, 60)};
-    m_display->beat();
+    m_display->beatsUntilAnswered();
     QCOMPARE(m_seen, (QList<QPoint>{{10, 10}, {50, 60}}));
-    QCOMPARE(m_display->log, (QStringList{"listen", "ask", "deaf", "ask in 100"}));
+    QCOMPARE(m_display->log, (QStringList{"listen", "ask", "deaf", "ask 4 in 100"}));
     QVERIFY(!m_display->listening);
 }
 
@@ -148,16 +166,15 @@ void PointerFollowerTest::followingAgainWaitsForTheQuestionOnItsWay() {
     follow();
     m_follower->follow(m_pace, nullptr);
     follow();
-    QCOMPARE(m_display->log, QStringList{"ask in 100"});
-    m_display->beat();
+    QCOMPARE(m_display->log, QStringList{"ask 4 in 100"});
+    m_display->beatsUntilAnswered();
     QCOMPARE(m_seen, QList<QPoint>{QPoint(10, 10)});
-    QCOMPARE(m_display->log.count("ask in 100"), 2);
+    QCOMPARE(m_display->log.count("ask 4 in 100"), 1);
 }
 
 void PointerFollowerTest::stoppingEndsListeningAndLooking() {
     follow();
-    m_display->beat();
-    m_display->beat();
+    m_display->beatsUntilAnswered();
     QVERIFY(m_display->listening);
     m_follower->follow(m_pace, nullptr);
     QVERIFY(!m_display->listening);
@@ -166,10 +183,10 @@ void PointerFollowerTest::stoppingEndsListeningAndLooking() {
     QVERIFY(m_display->log.isEmpty());
     QCOMPARE(m_seen.size(), 1);
 
-    // An answer on its way when following stops is no look.
+    // Answers on their way when following stops are no looks.
     follow();
     m_follower->follow(m_pace, nullptr);
-    m_display->beat();
+    m_display->beatsUntilAnswered();
     QCOMPARE(m_seen.size(), 1);
 }
 

@@ -151,11 +151,10 @@ std::optional<QPoint> PointerConnection::position() {
     return at;
 }
 
-// The server holds the question until its clock has gone on by `ms`, then answers it at once.
-// Other requests on this connection wait behind it, and only the pointer's are made here.
-bool PointerConnection::askIn(int ms) {
-    if (m_asking)
-        return true;
+// The server holds each question until its clock has gone on by `ms` since the one before,
+// then answers it at once. Other requests on this connection wait behind them, and only the
+// pointer's are made here.
+bool PointerConnection::askIn(int ms, int count) {
     if (!open() || !m_serverTime)
         return false;
     xcb_sync_waitcondition_t wait{};
@@ -166,9 +165,10 @@ bool PointerConnection::askIn(int ms) {
     // No event, only the answer that follows.
     wait.event_threshold = {std::numeric_limits<qint32>::max(),
                             std::numeric_limits<quint32>::max()};
-    xcb_sync_await(m_connection, 1, &wait);
-    m_asked = xcb_query_pointer(m_connection, m_root).sequence;
-    m_asking = true;
+    for (int i = 0; i < count; ++i) {
+        xcb_sync_await(m_connection, 1, &wait);
+        m_asked.push_back(xcb_query_pointer(m_connection, m_root).sequence);
+    }
     xcb_flush(m_connection);
     return true;
 }
@@ -194,17 +194,18 @@ void PointerConnection::read() {
             m_serverTime = 0;
         std::free(event);
     }
-    if (m_asking) {
+    // An answer may ask again, or the server may have been held up: each answer in turn.
+    while (!m_asked.empty()) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(m_connection, m_asked, &reply, &error)) {
-            m_asking = false;
-            std::free(error);
-            if (answered)
-                answered(positionIn(static_cast<xcb_query_pointer_reply_t*>(reply)));
-            else
-                std::free(reply);
-        }
+        if (!xcb_poll_for_reply(m_connection, m_asked.front(), &reply, &error))
+            break;
+        m_asked.pop_front();
+        std::free(error);
+        if (answered)
+            answered(positionIn(static_cast<xcb_query_pointer_reply_t*>(reply)));
+        else
+            std::free(reply);
     }
     if (moved && motion)
         motion();

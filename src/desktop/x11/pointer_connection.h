@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <memory>
 
 class QSocketNotifier;
@@ -28,7 +29,7 @@ public:
     bool reportsMotion() override;
     void listen(bool on) override;
     std::optional<QPoint> position() override;
-    bool askIn(int ms) override;
+    bool askIn(int ms, int count) override;
 
 private:
     bool open();
@@ -41,8 +42,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     unsigned m_root = 0;
     unsigned m_serverTime = 0;
-    unsigned m_asked = 0;
-    bool m_asking = false;
+    // The questions timed by the server, in the order they were asked.
+    std::deque<unsigned> m_asked;
     quint8 m_input = 0;
     quint8 m_sync = 0;
     bool m_failed = false;
