@@ -39,9 +39,10 @@ void PointerFollower::follow(QTimer& pace, std::function<void(QPoint)> seen) {
 
 namespace {
 
-// Beats asked for at once: four questions a write. A resting pointer is then heard up to three
-// beats later than a pointer asked one beat at a time would be.
-constexpr int beatsAhead = 4;
+// Beats asked for at once: two questions a write. A resting pointer is then heard up to one
+// beat later than a pointer asked one beat at a time would be: more would save a little more
+// and leave a pointer that rests for a moment a beat behind at its next move.
+constexpr int beatsAhead = 2;
 
 } // namespace
 

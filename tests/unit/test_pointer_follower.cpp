@@ -101,7 +101,7 @@ void PointerFollowerTest::cleanup() {
 
 void PointerFollowerTest::firstLookComesOneBeatOn() {
     follow();
-    QCOMPARE(m_display->log, QStringList{"ask 4 in 100"});
+    QCOMPARE(m_display->log, QStringList{"ask 2 in 100"});
     QVERIFY(m_seen.isEmpty());
     QVERIFY(!m_pace.isActive());
     m_display->beat();
@@ -121,19 +121,18 @@ void PointerFollowerTest::aMovingPointerIsLookedAtOnceABeatUnheard() {
     QCOMPARE(m_seen, expected);
     QVERIFY(!m_display->log.contains("listen"));
     QVERIFY(!m_display->log.contains("ask"));
-    // Nine beats: the first four questions, and four more after each fourth answer.
-    QCOMPARE(m_display->log.count("ask 4 in 100"), 3);
+    // Nine beats: the first two questions, and two more after each second answer.
+    QCOMPARE(m_display->log.count("ask 2 in 100"), 5);
 }
 
 void PointerFollowerTest::aRestingPointerIsHeardAndItsFirstMoveSeenAtOnce() {
     follow();
     m_display->beat();
-    m_display->log.clear();
-    // Found where it was, and moved again before the last answer: still looked at, unheard.
-    m_display->beat();
     m_display->move({20, 20});
     m_display->beat();
-    QCOMPARE(m_seen, (QList<QPoint>{{10, 10}, {20, 20}}));
+    m_display->log.clear();
+    // Found where it was with an answer still due: that answer looks again, unheard.
+    m_display->beat();
     QVERIFY(m_display->log.isEmpty());
     // Found where it was at the last answer: listening begins, and one look after it finds it
     // still there.
@@ -141,12 +140,12 @@ void PointerFollowerTest::aRestingPointerIsHeardAndItsFirstMoveSeenAtOnce() {
     QCOMPARE(m_display->log, (QStringList{"listen", "ask"}));
     QCOMPARE(m_display->timed, 0);
     QVERIFY(!m_pace.isActive());
-    QCOMPARE(m_seen.size(), 2);
+    QCOMPARE(m_seen, (QList<QPoint>{{10, 10}, {20, 20}}));
 
     m_display->log.clear();
     m_display->move({300, 40});
     QCOMPARE(m_seen.last(), QPoint(300, 40));
-    QCOMPARE(m_display->log, (QStringList{"deaf", "ask", "ask 4 in 100"}));
+    QCOMPARE(m_display->log, (QStringList{"deaf", "ask", "ask 2 in 100"}));
 }
 
 void PointerFollowerTest::aMoveWhileListeningStartsIsSeen() {
@@ -158,7 +157,7 @@ void PointerFollowerTest::aMoveWhileListeningStartsIsSeen() {
     m_display->movesBeforeAnswers = {QPoint(50, 60)};
     m_display->beatsUntilAnswered();
     QCOMPARE(m_seen, (QList<QPoint>{{10, 10}, {50, 60}}));
-    QCOMPARE(m_display->log, (QStringList{"listen", "ask", "deaf", "ask 4 in 100"}));
+    QCOMPARE(m_display->log, (QStringList{"listen", "ask", "deaf", "ask 2 in 100"}));
     QVERIFY(!m_display->listening);
 }
 
@@ -166,10 +165,10 @@ void PointerFollowerTest::followingAgainWaitsForTheQuestionOnItsWay() {
     follow();
     m_follower->follow(m_pace, nullptr);
     follow();
-    QCOMPARE(m_display->log, QStringList{"ask 4 in 100"});
+    QCOMPARE(m_display->log, QStringList{"ask 2 in 100"});
     m_display->beatsUntilAnswered();
     QCOMPARE(m_seen, QList<QPoint>{QPoint(10, 10)});
-    QCOMPARE(m_display->log.count("ask 4 in 100"), 1);
+    QCOMPARE(m_display->log.count("ask 2 in 100"), 1);
 }
 
 void PointerFollowerTest::stoppingEndsListeningAndLooking() {
