@@ -370,8 +370,10 @@ class Sway(unittest.TestCase):
     def test_the_palette_stays_clear_of_a_panel_along_the_bottom(self):
         config = os.path.join(self.work, "waybar.json")
         with open(config, "w") as f:
-            json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["clock"]},
-                      f)
+            # A clock that shows the minute changes what lies under the palette when the
+            # minute turns between the two screenshots: this one shows the year.
+            json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["clock"],
+                       "clock": {"format": "{:%Y}"}}, f)
         waybar = subprocess.Popen(["waybar", "-c", config], env=self.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.stop, waybar)
