@@ -1040,8 +1040,7 @@ class Tenmado:
 
     def menus(self):
         """The popup menus on the screen: the program's unmanaged windows that are neither
-        tips nor its icon (an embedded icon bypasses the window manager too) nor its forms (the
-        launcher drops down past it, as a menu does)."""
+        tips nor its icon (an embedded icon bypasses the window manager too)."""
         icons = {hex(int(w.id, 16)) for w in self.desktop.tray_icons()}
         return [
             w
@@ -1049,7 +1048,6 @@ class Tenmado:
             if w.override
             and hex(int(w.id, 16)) not in icons
             and self.desktop.window_type(w.id) != "TOOLTIP"
-            and self.desktop.window_role(w.id) is None
         ]
 
     def menu(self):
