@@ -167,26 +167,23 @@ private:
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)
                 continue;
-            if (isFreeRegularFile(fd) && isNamed(encoded, fd))
+            struct stat open;
+            if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && isFree(fd) &&
+                isNamed(encoded, open))
                 ::unlinkat(m_folder, encoded.constData(), 0);
             ::close(fd);
         }
     }
 
-    static bool isFreeRegularFile(int fd) {
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
+    static bool isFree(int fd) {
         return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
     }
 
-    // Whether `name` in the folder is still the file open as `fd`.
-    bool isNamed(const QByteArray& name, int fd) const {
+    // Whether `name` in the folder is still the file `open` tells of.
+    bool isNamed(const QByteArray& name, const struct stat& open) const {
         struct stat named;
-        struct stat open;
         return ::fstatat(m_folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-               ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
-               named.st_ino == open.st_ino;
+               named.st_dev == open.st_dev && named.st_ino == open.st_ino;
     }
 
     // The new file's lock lives in a second descriptor of it, so that closing the first (which
@@ -214,7 +211,8 @@ private:
             if (m_fd >= 0) {
                 holdNewFile();
                 // Taken away as a leftover between its making and its lock: make another.
-                if (isNamed(candidate, m_fd)) {
+                struct stat made;
+                if (::fstat(m_fd, &made) == 0 && isNamed(candidate, made)) {
                     m_pendingName = candidate;
                     return true;
                 }

@@ -200,7 +200,7 @@ void PointerConnection::read() {
         xcb_generic_error_t* error = nullptr;
         if (!xcb_poll_for_reply(m_connection, m_asked.front(), &reply, &error))
             break;
-        m_asked.pop_front();
+        m_asked.erase(m_asked.begin());
         std::free(error);
         if (answered)
             answered(positionIn(static_cast<xcb_query_pointer_reply_t*>(reply)));

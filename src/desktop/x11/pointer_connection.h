@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-#include <deque>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -42,8 +42,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     unsigned m_root = 0;
     unsigned m_serverTime = 0;
-    // The questions timed by the server, in the order they were asked.
-    std::deque<unsigned> m_asked;
+    // The questions timed by the server, in the order they were asked: a few at most, and
+    // kept in one buffer that the beats reuse.
+    std::vector<unsigned> m_asked;
     quint8 m_input = 0;
     quint8 m_sync = 0;
     bool m_failed = false;
