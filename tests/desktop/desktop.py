@@ -277,6 +277,62 @@ class XTest:
 
 
 
+class KeyboardProbe:
+    """Whether a client holds the keyboard, as a menu does once it has taken the keys.
+
+    A menu is mapped before it grabs the keyboard, and a key pressed in between goes to the
+    window that has the focus. The probe asks for the keyboard and gives it back in one write,
+    which the server carries out back to back: a grab of the program's own is refused, and
+    none is ever kept from it."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xcb = ctypes.CDLL("libxcb.so.1")
+        self.libc = ctypes.CDLL(None)
+        x11_xcb = ctypes.CDLL("libX11-xcb.so.1")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11_xcb.XGetXCBConnection.restype = ctypes.c_void_p
+        x11_xcb.XGetXCBConnection.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_grab_keyboard.restype = ctypes.c_uint
+        self.xcb.xcb_grab_keyboard.argtypes = [
+            ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint8,
+            ctypes.c_uint8]
+        self.xcb.xcb_ungrab_keyboard.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+        self.xcb.xcb_flush.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_grab_keyboard_reply.restype = ctypes.POINTER(ctypes.c_uint8)
+        self.xcb.xcb_grab_keyboard_reply.argtypes = [
+            ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+        self.libc.free.argtypes = [ctypes.c_void_p]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % display)
+        self.root = self.x11.XDefaultRootWindow(self.dpy)
+        self.connection = x11_xcb.XGetXCBConnection(self.dpy)
+
+    def keyboard_held(self):
+        asynchronous = 1
+        cookie = self.xcb.xcb_grab_keyboard(self.connection, 0, self.root, 0, asynchronous,
+                                            asynchronous)
+        self.xcb.xcb_ungrab_keyboard(self.connection, 0)
+        self.xcb.xcb_flush(self.connection)
+        reply = self.xcb.xcb_grab_keyboard_reply(self.connection, cookie, None)
+        if not reply:
+            raise RuntimeError("no answer from the X server")
+        status = reply[1]
+        self.libc.free(ctypes.cast(reply, ctypes.c_void_p))
+        already_grabbed = 1
+        return status == already_grabbed
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
 class MapWatch:
     """The order in which top-level windows are mapped, as the X server reports it.
 
@@ -304,7 +360,7 @@ class MapWatch:
         self.dpy = self.x11.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("cannot open display %s" % display)
-        root = self.x11.XDefaultRootWindow(self.dpy)
+        self.root = root = self.x11.XDefaultRootWindow(self.dpy)
         self.x11.XSelectInput(self.dpy, root, self.SUBSTRUCTURE_NOTIFY)
         self.x11.XSync(self.dpy, 0)
         self.x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
@@ -318,6 +374,7 @@ class MapWatch:
         self.thread.start()
 
     def _listen(self):
+        root = self.root
         event = ctypes.create_string_buffer(192)
         word = struct.calcsize("P")
         # XAnyEvent: type (int, padded), serial, send_event (int, padded), display, then the
@@ -335,7 +392,9 @@ class MapWatch:
                 self.created.append((time.monotonic(), hex(two)))
                 self.x11.XSelectInput(self.dpy, two, self.STRUCTURE_NOTIFY)
                 self.x11.XFlush(self.dpy)
-            elif kind == self.MAP_NOTIFY and one == two:
+            elif kind == self.MAP_NOTIFY and (one == two or one == root):
+                # A window past the window manager is mapped at the root at once, maybe before
+                # it could be listened to; a managed one is mapped there only in its frame.
                 self.mapped.append((time.monotonic(), hex(two)))
 
     def mapped_at(self, wid):
@@ -717,6 +776,9 @@ class Desktop:
         if getattr(self, "_xtest", None) is not None:
             self._xtest.close()
             self._xtest = None
+        if getattr(self, "_keyboard", None) is not None:
+            self._keyboard.close()
+            self._keyboard = None
         if self._screen is not None:
             self._screen.close()
             self._screen = None
@@ -873,6 +935,12 @@ class Desktop:
         if getattr(self, "_xtest", None) is None:
             self._xtest = XTest(self.display)
         return self._xtest
+
+    def keyboard_held(self):
+        """Whether a client holds the keyboard now (see KeyboardProbe)."""
+        if getattr(self, "_keyboard", None) is None:
+            self._keyboard = KeyboardProbe(self.display)
+        return self._keyboard.keyboard_held()
 
     def click(self, button=1):
         self.xdotool("click", button)
@@ -1054,6 +1122,11 @@ class Tenmado:
         menus = self.menus()
         return menus[0] if menus else None
 
+    def menu_taking_keys(self):
+        """The menu once it has the keyboard: keys pressed before would go elsewhere."""
+        menu = self.menu()
+        return menu if menu and self.desktop.keyboard_held() else None
+
     def choose_from_menu(self, *keys):
         """Opens the resident menu from the tray icon and picks an item with the keyboard."""
         icon = wait_until(self.tray_icon, timeout=10, message="the icon in trayer")
@@ -1063,7 +1136,8 @@ class Tenmado:
         for attempt in range(3):
             self.desktop.click(1)
             try:
-                wait_until(self.menu, timeout=2 if attempt < 2 else 5, message="the resident menu")
+                wait_until(self.menu_taking_keys, timeout=2 if attempt < 2 else 5,
+                           message="the resident menu with the keyboard")
                 break
             except AssertionError:
                 if attempt == 2:

@@ -199,7 +199,8 @@ class OneProgram(DesktopTestCase):
         program = self.start_with_icon()
         self.desktop.mousemove(500, 400)
         self.command("--menu")
-        menu = wait_until(program.menu, timeout=5, message="the resident menu")
+        menu = wait_until(program.menu_taking_keys, timeout=5,
+                          message="the resident menu with the keyboard")
         self.screenshot("menu-by-command")
         self.assertTrue(
             abs(menu.x - 500) <= 30 and abs(menu.y - 400) <= 30, "menu at %r" % (menu,)

@@ -84,7 +84,8 @@ class Launcher(DesktopTestCase):
         icon = wait_until(self.program.tray_icon, message="the tray icon")
         self.desktop.mousemove(*icon.centre)
         self.desktop.click(1)
-        wait_until(self.program.menu, timeout=5, message="the resident menu")
+        wait_until(self.program.menu_taking_keys, timeout=5,
+                   message="the resident menu with the keyboard")
         # 表示 (a sub-menu), then ランチャー.
         self.desktop.key("Down", "Down", "Return")
         return wait_until(self.panel, timeout=5, message="the launcher panel")

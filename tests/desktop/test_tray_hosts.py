@@ -175,7 +175,8 @@ class StatusNotifierHost:
         self.desktop.mousemove(*centre)
         self.desktop.mousedown(1)
         self.desktop.mouseup(1)
-        wait_until(program.menu, timeout=5, message="the program's menu after a left press")
+        wait_until(program.menu_taking_keys, timeout=5,
+                   message="the program's menu after a left press, with the keyboard")
         self.desktop.key("Down", "Down", "Down", "Return")
         wait_until(lambda: not program.menus(), timeout=5, message="the menu to close")
         wait_until(lambda: not self.eyes_shown(), timeout=5, message="the eyes to go")
@@ -218,7 +219,8 @@ class LateTrayer(DesktopTestCase):
         log("  icon in a late trayer: %r" % (icon,))
         self.desktop.mousemove(*icon.centre)
         self.desktop.mousedown(3)
-        wait_until(program.menu, timeout=5, message="the menu after a right press")
+        wait_until(program.menu_taking_keys, timeout=5,
+                   message="the menu after a right press, with the keyboard")
         self.desktop.mouseup(3)
         self.desktop.key("Escape")
 
