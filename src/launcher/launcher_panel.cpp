@@ -60,6 +60,11 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     connect(this, &Form::mouseMoved, this, &Form5::Form_MouseMove);
     // The panel is seldom the active window, and a cut title's tip must show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    // It drops down as a menu does, past the window manager, which would otherwise take each
+    // showing in hand first (frame, place and focus it) and keep the first paint waiting. On
+    // no taskbar, it also lies where it was designed to, on the bar's bottom row, under window
+    // managers that keep their windows out of the bar's strip.
+    setWindowFlag(Qt::X11BypassWindowManagerHint);
 }
 
 Form5::~Form5() = default;

@@ -1108,7 +1108,8 @@ class Tenmado:
 
     def menus(self):
         """The popup menus on the screen: the program's unmanaged windows that are neither
-        tips nor its icon (an embedded icon bypasses the window manager too)."""
+        tips nor its icon (an embedded icon bypasses the window manager too) nor its forms (the
+        launcher drops down past it, as a menu does)."""
         icons = {hex(int(w.id, 16)) for w in self.desktop.tray_icons()}
         return [
             w
@@ -1116,6 +1117,7 @@ class Tenmado:
             if w.override
             and hex(int(w.id, 16)) not in icons
             and self.desktop.window_type(w.id) != "TOOLTIP"
+            and self.desktop.window_role(w.id) is None
         ]
 
     def menu(self):

@@ -285,23 +285,25 @@ class OnOpenbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, Citiz
         self.assertEqual(tasks(shot), 1)
         for name in ("Form1", "Form5", "Form2"):
             with self.subTest(window=name):
-                wid = program.form(name).id
-                states = self.desktop.atoms(wid, "_NET_WM_STATE")
+                window = program.form(name)
+                out = self.desktop.run(["xprop", "-id", window.id, "WM_CLASS"])
+                self.assertIn('"tenmado", "Tenmado"', out)
+                if name == "Form5":
+                    # The launcher drops down past the window manager, as a menu does, and no
+                    # taskbar lists such a window.
+                    self.assertTrue(window.override)
+                    continue
+                states = self.desktop.atoms(window.id, "_NET_WM_STATE")
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
-                out = self.desktop.run(["xprop", "-id", wid, "WM_CLASS"])
-                self.assertIn('"tenmado", "Tenmado"', out)
-        # Shown again after the window manager has withdrawn it, the launcher is still on no
-        # taskbar: "ファイル" hides it, and shows it once more.
-        launcher = program.form("Form5").id
+        # Shown again, the launcher is still on no taskbar: "ファイル" hides it, and shows it
+        # once more.
         self.desktop.mousemove(60, 8)
         self.desktop.click(1)
         wait_until(lambda: not program.form("Form5"), message="the launcher hidden")
         self.desktop.click(1)
         wait_until(lambda: program.form("Form5"), message="the launcher shown again")
-        states = self.desktop.atoms(launcher, "_NET_WM_STATE")
-        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
-        self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
+        self.assertTrue(program.form("Form5").override)
         assert_never(lambda: tasks(self.desktop.screenshot()) != 1, 1.0, "a task button for it")
 
     def test_a_second_bar_goes_below_the_first_and_neither_pushes_further(self):
@@ -372,9 +374,9 @@ class OnXfwm4(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, Citizen
         self.desktop.mousemove(64, TOP_PANEL + 8)  # "ファイル"
         self.desktop.click(1)
         launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
-        # xfwm4 lets no window into a reserved strip, not even the launcher's top row, which
-        # elsewhere lies on the bar's bottom row.
-        self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], TOP_PANEL + BAR_HEIGHT))
+        # Past the window manager, the launcher's top row lies on the bar's bottom row here
+        # too, though xfwm4 lets no window it manages into a reserved strip.
+        self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], TOP_PANEL + LAUNCHER[1]))
 
 
 class OnFluxbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):

@@ -208,8 +208,9 @@ class OneProgram(DesktopTestCase):
         # 表示, ランチャー, chosen by keys alone.
         self.desktop.key("Down", "Down", "Return")
         panel = wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
-        active = self.desktop.run(["xdotool", "getactivewindow"]).strip()
-        self.assertEqual(hex(int(active)), hex(int(panel.id, 16)))
+        # The keyboard, which the launcher takes past the window manager.
+        focused = self.desktop.run(["xdotool", "getwindowfocus"]).strip()
+        self.assertEqual(hex(int(focused)), hex(int(panel.id, 16)))
         self.desktop.key("Escape")
         wait_until(lambda: not program.form("Form5"), timeout=5, message="Escape to hide it")
 

@@ -73,6 +73,12 @@ class Launcher(DesktopTestCase):
         out = self.desktop.run(["xdotool", "getactivewindow"]).strip()
         return hex(int(out)) if out.isdigit() else None
 
+    def focused_window(self):
+        """The window with the keyboard: the launcher takes it past the window manager, which
+        then names no active window."""
+        out = self.desktop.run(["xdotool", "getwindowfocus"]).strip()
+        return hex(int(out)) if out.isdigit() else None
+
     def dialog(self):
         dialog = self.program.form("Form6")
         if dialog is not None:
@@ -215,7 +221,7 @@ class Launcher(DesktopTestCase):
         path = self.recorder_at("keys", "started.py")
         self.write_entries([(0, "キー", path), (2, "Two", path)])
         # By the pointer first: the row's frame and blue title, with the panel opened from the
-        # tray menu, which gives it no keys.
+        # tray menu.
         panel = self.open_launcher()
         self.wait_painted(panel, 0)
         pictures = {}
@@ -235,7 +241,7 @@ class Launcher(DesktopTestCase):
         # Then by the keys alone, the panel shown by the command a key binding runs.
         self.assertEqual(self.program.again("--launcher")[0], 0)
         panel = wait_until(self.panel, timeout=5, message="the launcher by command")
-        wait_until(lambda: self.active_window() == panel.id, timeout=5, message="the keys")
+        wait_until(lambda: self.focused_window() == panel.id, timeout=5, message="the keys")
         self.wait_painted(panel, 0)
         for keys, row in ((["Down"], 0), (["Down", "Down"], 2), (["End"], 25), (["Home"], 0)):
             self.desktop.key(*keys)
@@ -263,7 +269,7 @@ class Launcher(DesktopTestCase):
         self.assertEqual(self.program.again("--launcher")[0], 0)
         self.assertEqual(self.program.again("--launcher")[0], 0)
         panel = wait_until(self.panel, timeout=5, message="the launcher by command again")
-        wait_until(lambda: self.active_window() == panel.id, timeout=5, message="the keys")
+        wait_until(lambda: self.focused_window() == panel.id, timeout=5, message="the keys")
         # Still framed where the keys left it, row 2; Up twice leads to row 0.
         self.desktop.key("Up", "Up", "Return")
         wait_until(lambda: not self.panel(), timeout=5, message="Return to start and hide")

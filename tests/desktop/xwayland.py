@@ -169,9 +169,9 @@ class XwaylandDockTests:
         self.desktop.mousemove(64, 8)  # "ファイル"
         self.desktop.click(1)
         launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
-        # The compositor keeps every window out of the reserved strip, the launcher's top row
-        # too, which elsewhere lies on the bar's bottom row.
-        self.assertEqual((launcher.x, launcher.y), (LAUNCHER_X, BAR_HEIGHT))
+        # Past the window manager, the launcher's top row lies on the bar's bottom row, though
+        # the compositor keeps every window it manages out of the reserved strip.
+        self.assertEqual((launcher.x, launcher.y), (LAUNCHER_X, BAR_HEIGHT - 1))
 
         status, _, _ = program.again("--quit")
         self.assertEqual(status, 0)

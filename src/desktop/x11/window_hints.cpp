@@ -5,7 +5,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QSet>
 #include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
 
 namespace {
 
@@ -13,34 +19,101 @@ namespace {
 const QByteArray wmClass =
     product::name().toLower().toLatin1() + '\0' + product::name().toLatin1() + '\0';
 
-void giveHints(QWidget* window) {
+// A window past the window manager is on no taskbar and needs no states.
+void giveHints(QWidget* window, bool managed) {
     const xcb_window_t id = x11::windowOf(window);
     if (id == XCB_WINDOW_NONE)
         return;
     // The instance name would otherwise follow the executable's file name.
     xcb_change_property(x11::connection(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS,
                         XCB_ATOM_STRING, 8, uint32_t(wmClass.size()), wmClass.constData());
+    if (!managed)
+        return;
     // A window manager drops the state of a window it unmaps, so each showing writes it again.
     x11::giveStatesBeforeMapping(
         id, {x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::atom("_NET_WM_STATE_SKIP_PAGER")});
 }
 
-// A widget gets its show event before its window is mapped.
+// A widget gets its show event before its window is mapped, and its hide event once it has
+// asked for the unmapping.
 class WindowHints : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            const Qt::WindowType type = widget->windowType();
-            // Menus and tips bypass the window manager and are on no taskbar anyway.
-            if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
-                giveHints(widget);
-        }
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Expose && watched->isWindowType())
+            takeFocusIfShown(static_cast<QWindow*>(watched));
+        if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow())
+            return false;
+        const Qt::WindowType kind = widget->windowType();
+        if (kind == Qt::Popup || kind == Qt::ToolTip)
+            return false; // Menus and tips are on no taskbar and leave the focus as it is.
+        const bool managed = !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+        if (type == QEvent::Show)
+            giveHints(widget, managed);
+        // A window that takes the keyboard past the window manager gives it back itself.
+        if (!managed && type == QEvent::Show)
+            rememberFocus(widget);
+        else if (!managed)
+            giveFocusBack(widget);
         return false;
     }
+
+private:
+    // Asked at the showing, read at the hiding: the showing waits for no answer.
+    void rememberFocus(QWidget* window) {
+        const xcb_window_t id = x11::windowOf(window);
+        if (id == XCB_WINDOW_NONE)
+            return;
+        m_focusBefore.insert(id, xcb_get_input_focus(x11::connection()).sequence);
+        m_toFocus.insert(id);
+    }
+
+    // A form is activated at each showing, and the toolkit asks for the focus of a window past
+    // the window manager as of its last event. A menu just closed has ungrabbed the keyboard since,
+    // which the server counts as a later change of focus, and it then ignores the request: the
+    // window mapped, the focus is taken as of now.
+    void takeFocusIfShown(QWindow* window) {
+        if (m_toFocus.isEmpty() || !window->isExposed())
+            return;
+        const auto id = xcb_window_t(window->winId());
+        if (!m_toFocus.remove(id))
+            return;
+        xcb_set_input_focus(x11::connection(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    }
+
+    // Only a window that still has the keyboard gives it back: a click elsewhere has given it
+    // to someone else already.
+    void giveFocusBack(QWidget* window) {
+        const xcb_window_t id = x11::windowOf(window);
+        const auto asked = m_focusBefore.find(id);
+        if (asked == m_focusBefore.end())
+            return;
+        xcb_connection_t* connection = x11::connection();
+        auto* before =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus_cookie_t{*asked}, nullptr);
+        m_focusBefore.erase(asked);
+        m_toFocus.remove(id);
+        const bool stillOurs = QGuiApplication::focusWindow() &&
+                               QGuiApplication::focusWindow() == window->windowHandle();
+        if (before && stillOurs && before->focus != id &&
+            before->focus > XCB_INPUT_FOCUS_POINTER_ROOT) {
+            // Gone meanwhile, the window is no error of ours: the window manager then chooses.
+            std::free(xcb_request_check(
+                connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                                        before->focus, XCB_CURRENT_TIME)));
+        }
+        std::free(before);
+    }
+
+    QHash<xcb_window_t, unsigned> m_focusBefore;
+    // Shown and not yet exposed.
+    QSet<xcb_window_t> m_toFocus;
 };
 
 } // namespace

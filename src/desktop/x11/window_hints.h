@@ -3,8 +3,10 @@
 // Gives every window the program shows, before it is mapped, what taskbars, pagers and window
 // managers go by: no taskbar button, no place in a pager, and the program's class ("tenmado",
 // "Tenmado"). Taskbars list none of the windows: the bar, the launcher and the panels are
-// parts of the desktop, and a message box belongs to the window that opened it. Does nothing
-// where there is no X11 display.
+// parts of the desktop, and a message box belongs to the window that opened it. A window that
+// bypasses the window manager (the launcher, which drops down as a menu does) needs no states;
+// it takes the keyboard once mapped and, hidden while it still has it, gives it back to the
+// window that had it before. Does nothing where there is no X11 display.
 namespace shell {
 void installWindowHints();
 }
