@@ -178,9 +178,9 @@ class WineEntries(DesktopTestCase):
             self.artifacts, "own-icons")
 
         self.click_row(panel, 0)
-        wait_until(lambda: os.path.exists(marker), timeout=90, message="marker.exe to run")
-        with open(marker) as f:
-            folder = f.read().strip()
+        # The file may be there before marker.exe has written its line.
+        folder = wait_until(lambda: self.whole_line(marker), timeout=90,
+                            message="marker.exe to run").strip()
         log("  marker.exe ran in %s" % folder)
         self.assertEqual(folder.upper(), "C:\\")
         self.assertIsNone(self.stop_box())
@@ -191,10 +191,11 @@ class WineEntries(DesktopTestCase):
         wait_until(lambda: os.path.exists(marker), timeout=90, message="the shortcut to run")
         self.assert_list_untouched()
 
-    def recorded_line(self):
-        """The handler's first line once it is whole, else None."""
+    @staticmethod
+    def whole_line(path):
+        """The file's first line once it is whole, else None."""
         try:
-            with open(self.record) as f:
+            with open(path) as f:
                 line = f.readline()
         except FileNotFoundError:
             return None
@@ -223,7 +224,8 @@ class WineEntries(DesktopTestCase):
                                 default_for={"text/plain": os.path.basename(entry)})
         self.click_row(panel, 0)
         # The handler may still be writing its line when the file appears.
-        line = wait_until(lambda: self.recorded_line(), timeout=10, message="the handler's record")
+        line = wait_until(lambda: self.whole_line(self.record), timeout=10,
+                          message="the handler's record")
         run = json.loads(line)
         self.assertEqual(run["argv"][1:], [os.path.realpath(document)])
         self.assertIsNone(self.stop_box())
