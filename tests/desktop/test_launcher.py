@@ -280,6 +280,29 @@ class Launcher(DesktopTestCase):
         self.desktop.key("Escape")
         wait_until(lambda: not self.panel(), timeout=5, message="Escape to hide the panel")
 
+    def test_the_keyboard_goes_back_to_the_window_that_had_it(self):
+        process = self.desktop.spawn(
+            ["xmessage", "-name", "typing-here", "-geometry", "300x100+400+400", "typing here"],
+            log_name="xmessage")
+        self.addCleanup(self.desktop.end, process)
+        other = wait_until(
+            lambda: self.desktop.search("--onlyvisible", "--classname", "typing-here"),
+            message="the other window")[0]
+        self.desktop.xdotool("windowactivate", other)
+        wait_until(lambda: self.focused_window() == other, timeout=5, message="the other's keys")
+        # Hidden by a key, or by the command a second time, as the bar's title toggles it.
+        for hide in ("Escape", "--launcher"):
+            self.assertEqual(self.program.again("--launcher")[0], 0)
+            panel = wait_until(self.panel, timeout=5, message="the launcher by command")
+            wait_until(lambda: self.focused_window() == panel.id, timeout=5, message="the keys")
+            if hide == "Escape":
+                self.desktop.key("Escape")
+            else:
+                self.assertEqual(self.program.again("--launcher")[0], 0)
+            wait_until(lambda: not self.panel(), timeout=5, message="%s to hide it" % hide)
+            wait_until(lambda: self.focused_window() == other, timeout=5,
+                       message="the keys back with the other window after %s" % hide)
+
     def marked_row_colour(self):
         """The colour of row 2's title: white while it is marked for registration."""
         panel = self.panel()

@@ -5,13 +5,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
-
-#include <cstdlib>
 
 namespace {
 
@@ -56,24 +52,17 @@ protected:
         const bool managed = !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
         if (type == QEvent::Show)
             giveHints(widget, managed);
-        // A window that takes the keyboard past the window manager gives it back itself.
+        // A window past the window manager takes the keyboard itself. Hidden, it leaves it
+        // to the server, which hands it to the root, and to the window manager, which gives it
+        // back to the window it had focused.
         if (!managed && type == QEvent::Show)
-            rememberFocus(widget);
+            m_toFocus.insert(x11::windowOf(widget));
         else if (!managed)
-            giveFocusBack(widget);
+            m_toFocus.remove(x11::windowOf(widget));
         return false;
     }
 
 private:
-    // Asked at the showing, read at the hiding: the showing waits for no answer.
-    void rememberFocus(QWidget* window) {
-        const xcb_window_t id = x11::windowOf(window);
-        if (id == XCB_WINDOW_NONE)
-            return;
-        m_focusBefore.insert(id, xcb_get_input_focus(x11::connection()).sequence);
-        m_toFocus.insert(id);
-    }
-
     // A form is activated at each showing, and the toolkit asks for the focus of a window past
     // the window manager as of its last event. A menu just closed has ungrabbed the keyboard since,
     // which the server counts as a later change of focus, and it then ignores the request: the
@@ -87,31 +76,6 @@ private:
         xcb_set_input_focus(x11::connection(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     }
 
-    // Only a window that still has the keyboard gives it back: a click elsewhere has given it
-    // to someone else already.
-    void giveFocusBack(QWidget* window) {
-        const xcb_window_t id = x11::windowOf(window);
-        const auto asked = m_focusBefore.find(id);
-        if (asked == m_focusBefore.end())
-            return;
-        xcb_connection_t* connection = x11::connection();
-        auto* before =
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus_cookie_t{*asked}, nullptr);
-        m_focusBefore.erase(asked);
-        m_toFocus.remove(id);
-        const bool stillOurs = QGuiApplication::focusWindow() &&
-                               QGuiApplication::focusWindow() == window->windowHandle();
-        if (before && stillOurs && before->focus != id &&
-            before->focus > XCB_INPUT_FOCUS_POINTER_ROOT) {
-            // Gone meanwhile, the window is no error of ours: the window manager then chooses.
-            std::free(xcb_request_check(
-                connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_POINTER_ROOT,
-                                                        before->focus, XCB_CURRENT_TIME)));
-        }
-        std::free(before);
-    }
-
-    QHash<xcb_window_t, unsigned> m_focusBefore;
     // Shown and not yet exposed.
     QSet<xcb_window_t> m_toFocus;
 };
