@@ -61,9 +61,9 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     // The panel is seldom the active window, and a cut title's tip must show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     // It drops down as a menu does, past the window manager, which would otherwise take each
-    // showing in hand first (frame, place and focus it) and keep the first paint waiting. On
-    // no taskbar, it also lies where it was designed to, on the bar's bottom row, under window
-    // managers that keep their windows out of the bar's strip.
+    // showing in hand first (frame, place and focus it) and keep the first paint waiting. So it
+    // is on no taskbar, and it lies where it was designed to, on the bar's bottom row, also
+    // under window managers that keep the windows they manage out of the bar's strip.
     setWindowFlag(Qt::X11BypassWindowManagerHint);
 }
 
