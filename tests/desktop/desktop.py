@@ -249,21 +249,29 @@ XFCE_PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+def open_display(display):
+    """libX11, with what each of our own connections calls declared, and a display opened."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display)
+    return x11, dpy
+
+
 class XTest:
     """A connection of our own to the display that moves the pointer as a device would."""
 
     def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
         self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeMotionEvent.argtypes = [
             ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-        self.dpy = self.x11.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display %s" % display)
+        self.x11, self.dpy = open_display(display)
 
     def move(self, x, y):
         """Moves the pointer to (x, y) and returns once the server has done it."""
@@ -286,15 +294,9 @@ class KeyboardProbe:
     none is ever kept from it."""
 
     def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
         self.xcb = ctypes.CDLL("libxcb.so.1")
         self.libc = ctypes.CDLL(None)
         x11_xcb = ctypes.CDLL("libX11-xcb.so.1")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         x11_xcb.XGetXCBConnection.restype = ctypes.c_void_p
         x11_xcb.XGetXCBConnection.argtypes = [ctypes.c_void_p]
         self.xcb.xcb_grab_keyboard.restype = ctypes.c_uint
@@ -307,9 +309,7 @@ class KeyboardProbe:
         self.xcb.xcb_grab_keyboard_reply.argtypes = [
             ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
         self.libc.free.argtypes = [ctypes.c_void_p]
-        self.dpy = self.x11.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display %s" % display)
+        self.x11, self.dpy = open_display(display)
         self.root = self.x11.XDefaultRootWindow(self.dpy)
         self.connection = x11_xcb.XGetXCBConnection(self.dpy)
 
@@ -344,22 +344,14 @@ class MapWatch:
     SUBSTRUCTURE_NOTIFY, STRUCTURE_NOTIFY = 1 << 19, 1 << 17
 
     def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11, self.dpy = open_display(display)
         self.x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
         self.x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         # Errors for windows gone before they were listened to are no failure of anything.
         self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
             lambda dpy, event: 0)
         self.x11.XSetErrorHandler(self.handler)
-        self.dpy = self.x11.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display %s" % display)
         self.root = root = self.x11.XDefaultRootWindow(self.dpy)
         self.x11.XSelectInput(self.dpy, root, self.SUBSTRUCTURE_NOTIFY)
         self.x11.XSync(self.dpy, 0)
@@ -413,7 +405,6 @@ class MapWatch:
     def close(self):
         self.stopping = True
         self.thread.join()
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x11.XCloseDisplay(self.dpy)
 
 class Screen:
@@ -935,6 +926,12 @@ class Desktop:
         if getattr(self, "_xtest", None) is None:
             self._xtest = XTest(self.display)
         return self._xtest
+
+    def focused_window(self):
+        """The window with the keyboard, as "0x..."; a window past the window manager that takes
+        it leaves no active window for the window manager to name."""
+        out = self.run(["xdotool", "getwindowfocus"]).strip()
+        return hex(int(out)) if out.isdigit() else None
 
     def keyboard_held(self):
         """Whether a client holds the keyboard now (see KeyboardProbe)."""

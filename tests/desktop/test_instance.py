@@ -209,8 +209,7 @@ class OneProgram(DesktopTestCase):
         self.desktop.key("Down", "Down", "Return")
         panel = wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
         # The keyboard, which the launcher takes past the window manager.
-        focused = self.desktop.run(["xdotool", "getwindowfocus"]).strip()
-        self.assertEqual(hex(int(focused)), hex(int(panel.id, 16)))
+        self.assertEqual(self.desktop.focused_window(), hex(int(panel.id, 16)))
         self.desktop.key("Escape")
         wait_until(lambda: not program.form("Form5"), timeout=5, message="Escape to hide it")
 

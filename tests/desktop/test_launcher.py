@@ -73,12 +73,6 @@ class Launcher(DesktopTestCase):
         out = self.desktop.run(["xdotool", "getactivewindow"]).strip()
         return hex(int(out)) if out.isdigit() else None
 
-    def focused_window(self):
-        """The window with the keyboard: the launcher takes it past the window manager, which
-        then names no active window."""
-        out = self.desktop.run(["xdotool", "getwindowfocus"]).strip()
-        return hex(int(out)) if out.isdigit() else None
-
     def dialog(self):
         dialog = self.program.form("Form6")
         if dialog is not None:
@@ -241,7 +235,8 @@ class Launcher(DesktopTestCase):
         # Then by the keys alone, the panel shown by the command a key binding runs.
         self.assertEqual(self.program.again("--launcher")[0], 0)
         panel = wait_until(self.panel, timeout=5, message="the launcher by command")
-        wait_until(lambda: self.focused_window() == panel.id, timeout=5, message="the keys")
+        wait_until(lambda: self.desktop.focused_window() == panel.id, timeout=5,
+                   message="the keys")
         self.wait_painted(panel, 0)
         for keys, row in ((["Down"], 0), (["Down", "Down"], 2), (["End"], 25), (["Home"], 0)):
             self.desktop.key(*keys)
@@ -269,7 +264,8 @@ class Launcher(DesktopTestCase):
         self.assertEqual(self.program.again("--launcher")[0], 0)
         self.assertEqual(self.program.again("--launcher")[0], 0)
         panel = wait_until(self.panel, timeout=5, message="the launcher by command again")
-        wait_until(lambda: self.focused_window() == panel.id, timeout=5, message="the keys")
+        wait_until(lambda: self.desktop.focused_window() == panel.id, timeout=5,
+                   message="the keys")
         # Still framed where the keys left it, row 2; Up twice leads to row 0.
         self.desktop.key("Up", "Up", "Return")
         wait_until(lambda: not self.panel(), timeout=5, message="Return to start and hide")
@@ -289,18 +285,20 @@ class Launcher(DesktopTestCase):
             lambda: self.desktop.search("--onlyvisible", "--classname", "typing-here"),
             message="the other window")[0]
         self.desktop.xdotool("windowactivate", other)
-        wait_until(lambda: self.focused_window() == other, timeout=5, message="the other's keys")
+        wait_until(lambda: self.desktop.focused_window() == other, timeout=5,
+                   message="the other's keys")
         # Hidden by a key, or by the command a second time, as the bar's title toggles it.
         for hide in ("Escape", "--launcher"):
             self.assertEqual(self.program.again("--launcher")[0], 0)
             panel = wait_until(self.panel, timeout=5, message="the launcher by command")
-            wait_until(lambda: self.focused_window() == panel.id, timeout=5, message="the keys")
+            wait_until(lambda: self.desktop.focused_window() == panel.id, timeout=5,
+                       message="the keys")
             if hide == "Escape":
                 self.desktop.key("Escape")
             else:
                 self.assertEqual(self.program.again("--launcher")[0], 0)
             wait_until(lambda: not self.panel(), timeout=5, message="%s to hide it" % hide)
-            wait_until(lambda: self.focused_window() == other, timeout=5,
+            wait_until(lambda: self.desktop.focused_window() == other, timeout=5,
                        message="the keys back with the other window after %s" % hide)
 
     def marked_row_colour(self):
