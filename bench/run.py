@@ -9,7 +9,9 @@ Qt frameless window built in bench/ (with a clock on a minute-aligned timer wher
 compared) and xeyes. Screen changes are seen by reading the server's screen in place, the
 pointer is moved through XTest as a mouse would move it, and wakeups are the context switches
 of all of a program's threads, read from /proc: nothing of the measuring goes through the
-programs measured or asks the X server for anything while a figure is taken.
+programs measured or asks the X server for anything while a figure is taken. The screen is
+polled without pause at the idle priority, so that the polling never takes a processor from a
+program measured.
 
 Every figure is taken in rounds (five at least), the reference in the same round as Tenmado
 and, where the two cannot run at once, in alternating order; each row gives the minimum, the
@@ -22,6 +24,7 @@ comes 0.3 s after the start, and once more with the page cache emptied (as root)
 """
 
 import argparse
+import contextlib
 import ctypes
 import math
 import os
@@ -204,12 +207,30 @@ def thread_names(pid):
     return sorted(names)
 
 
+@contextlib.contextmanager
+def polling_aside():
+    """Polls the screen without pause but never in a measured program's way: the calling thread
+    runs only where a processor has nothing else to do. Busy at the usual priority, the loop
+    kept a processor the kernel then also chose for a program woken on it, and held that
+    program back for a time slice (5 ms seen in a trace of one launcher showing)."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_IDLE, os.sched_param(0))
+    except (AttributeError, PermissionError):
+        yield
+        return
+    try:
+        yield
+    finally:
+        os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+
+
 def first_time(test, timeout=5.0):
     """The monotonic time at which test() first holds, polled without pause; None at timeout."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if test():
-            return time.monotonic()
+    with polling_aside():
+        while time.monotonic() < deadline:
+            if test():
+                return time.monotonic()
     return None
 
 
@@ -312,11 +333,12 @@ def watch_clocks(screen, seconds, regions, each_minute=lambda: None):
         time.sleep(max(0, boundary - 0.3 - time.time()))
         before = {name: screen.region(box) for name, box in regions.items()}
         pending = set(regions)
-        while pending and time.time() < boundary + 1.0:
-            for name in list(pending):
-                if screen.region(regions[name]) != before[name]:
-                    late[name].append((time.time() - boundary) * 1000)
-                    pending.discard(name)
+        with polling_aside():
+            while pending and time.time() < boundary + 1.0:
+                for name in list(pending):
+                    if screen.region(regions[name]) != before[name]:
+                        late[name].append((time.time() - boundary) * 1000)
+                        pending.discard(name)
         each_minute()
 
 
@@ -344,11 +366,12 @@ def reactions(screen, xtest, regions, trials):
         t0 = time.monotonic()
         xtest.move(*places[(i + 1) % 2])
         pending = set(regions)
-        while pending and time.monotonic() < t0 + 0.5:
-            for name in list(pending):
-                if screen.region(regions[name]) != before[name]:
-                    times[name].append((time.monotonic() - t0) * 1000)
-                    pending.discard(name)
+        with polling_aside():
+            while pending and time.monotonic() < t0 + 0.5:
+                for name in list(pending):
+                    if screen.region(regions[name]) != before[name]:
+                        times[name].append((time.monotonic() - t0) * 1000)
+                        pending.discard(name)
         # The pointer rests long enough for the eyes to go back to waiting.
         time.sleep(random.uniform(0.25, 0.45))
     return times
