@@ -70,6 +70,9 @@ public:
     }
 
     QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
+    std::optional<QPixmap> lastFileIcon(const QString& path) override {
+        return shell::lastFileIcon16(path);
+    }
 
     QString entryPathFor(const QString& chosen) override { return wine::entryText(chosen); }
 

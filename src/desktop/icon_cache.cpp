@@ -110,10 +110,22 @@ std::optional<QPixmap> IconCache::find(const QString& text, const QString& locat
     const auto kept = m_kept.find(text);
     if (kept == m_kept.end() || kept->location != location || !(kept->stamp == now))
         return std::nullopt;
-    if (kept->icon.isNull() && !kept->picture.isNull())
-        kept->icon = QPixmap::fromImage(kept->picture);
-    kept->used = true;
-    return kept->icon;
+    return givenOut(*kept);
+}
+
+std::optional<QPixmap> IconCache::lastGiven(const QString& text) {
+    load();
+    const auto kept = m_kept.find(text);
+    if (kept == m_kept.end())
+        return std::nullopt;
+    return givenOut(*kept);
+}
+
+QPixmap IconCache::givenOut(Kept& kept) {
+    if (kept.icon.isNull() && !kept.picture.isNull())
+        kept.icon = QPixmap::fromImage(kept.picture);
+    kept.used = true;
+    return kept.icon;
 }
 
 void IconCache::insert(const QString& text, const QString& location, const FileStamp& stamp,

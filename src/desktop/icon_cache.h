@@ -41,6 +41,8 @@ public:
 
     // The icon kept for `text`, if it was drawn from `location` as `now` finds it.
     std::optional<QPixmap> find(const QString& text, const QString& location, const FileStamp& now);
+    // The icon kept for `text`, whatever its file and the environment are now.
+    std::optional<QPixmap> lastGiven(const QString& text);
     void insert(const QString& text, const QString& location, const FileStamp& stamp,
                 const QPixmap& icon);
 
@@ -61,6 +63,7 @@ private:
     };
 
     void load();
+    static QPixmap givenOut(Kept& kept);
     QByteArray serialized() const;
     bool deserialize(const QByteArray& bytes);
 

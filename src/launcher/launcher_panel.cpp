@@ -13,6 +13,9 @@
 
 #include <QKeyEvent>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // Why `opened` came to nothing for the entry `path`, in the user's words.
@@ -70,19 +73,43 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
 Form5::~Form5() = default;
 
 // Every showing reads all entries afresh, so an entry edited by hand while the program runs
-// shows its new value the next time the panel opens.
+// shows its new value the next time the panel opens. Their icons are drawn as the desktop last
+// gave them, and each entry's file is looked at again once the panel is on the screen: an icon
+// seldom changes between two showings, and the files' status alone, when the system no longer
+// has it at hand (after a while of other work, or on a slow or network disk), takes tens of
+// milliseconds for 25 entries.
 void Form5::activate() {
-    const EntryStore::Entries entries = m_entries.ReadEntries();
-    for (int i = 0; i < EntryStore::slotCount; ++i)
-        showRow(i, entries[i]);
+    showEntries(Icon::asLastGiven);
+    m_filesToLookAt = true;
 }
 
 // Everything a showing does before its first paint that can be done ahead: the window, the
-// rows' icons, titles and tips as the list is now. The first showing reads the list afresh
-// all the same, and finds it laid out unless it changed since.
+// rows' icons, titles and tips as the list is now, every file looked at. The first showing
+// reads the list afresh all the same, and finds it laid out unless it changed since.
 void Form5::prepare() {
     winId();
-    activate();
+    showEntries(Icon::lookedUp);
+}
+
+void Form5::showEntries(Icon icon) {
+    const EntryStore::Entries entries = m_entries.ReadEntries();
+    for (int i = 0; i < EntryStore::slotCount; ++i)
+        showRow(i, entries[i], icon);
+}
+
+void Form5::paintEvent(QPaintEvent* event) {
+    Form::paintEvent(event);
+    // Queued behind the paint, whose picture is then on its way to the screen.
+    if (std::exchange(m_filesToLookAt, false))
+        QMetaObject::invokeMethod(this, &Form5::lookAtFilesAgain, Qt::QueuedConnection);
+}
+
+// A row whose file changed since its icon was given is drawn again.
+void Form5::lookAtFilesAgain() {
+    for (int i = 0; i < EntryStore::slotCount; ++i) {
+        const Shown& shown = m_shown[size_t(i)];
+        showRow(i, {shown.title, shown.path}, Icon::lookedUp);
+    }
 }
 
 void Form5::showEntry(int slot) {
@@ -204,9 +231,15 @@ void Form5::start(int index) {
                 .title = product::name()});
 }
 
-void Form5::showRow(int index, const Entry& entry) {
+void Form5::showRow(int index, const Entry& entry, Icon how) {
     // An unset entry has nothing to ask the desktop about.
-    const QPixmap icon = entry.path.isEmpty() ? QPixmap() : m_shell.fileIcon(entry.path);
+    QPixmap icon;
+    if (!entry.path.isEmpty()) {
+        std::optional<QPixmap> given;
+        if (how == Icon::asLastGiven)
+            given = m_shell.lastFileIcon(entry.path);
+        icon = given ? *given : m_shell.fileIcon(entry.path);
+    }
     const qreal density = Picture1[index]->devicePixelRatioF();
     Shown& shown = m_shown[size_t(index)];
     if (shown.density == density && shown.title == entry.title && shown.path == entry.path &&

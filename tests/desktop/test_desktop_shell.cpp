@@ -536,8 +536,12 @@ void TestDesktopShell::iconFollowsItsFile() {
     QCOMPARE(fromEntry.toImage().pixelColor(8, 8), QColor(Qt::red));
 
     // Same size, same second: only the file's identity or its finer time tells it changed.
+    // What was last given stays given, without a look at the file, until the file is looked at.
     writePicture(file, {24, 24}, Qt::blue);
+    QCOMPARE(m_shell->lastFileIcon(file)->cacheKey(), first.cacheKey());
     QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    QCOMPARE(m_shell->lastFileIcon(file)->toImage().pixelColor(8, 8), QColor(Qt::blue));
+    QVERIFY(!m_shell->lastFileIcon(path(QStringLiteral("pictures/never-shown.png"))));
     writeFile(entryFile, entry("Exec=true\nIcon=" + keyValue(odd(QStringLiteral("red.png")))));
     QCOMPARE(m_shell->fileIcon(entryFile).toImage().pixelColor(8, 8), QColor(Qt::red));
 

@@ -348,12 +348,19 @@ void TestLauncherPanel::showingReadsEveryEntryAfresh() {
     QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::green));
     QCOMPARE(panel.Label1[25]->caption(), QStringLiteral("Cancel"));
 
-    // The same entry, its file changed: the desktop gives another icon, which shows.
+    // The same entry, its file changed: the panel is drawn with the icon it had, without asking
+    // the desktop, and the desktop's new icon shows once the panel is painted.
     panel.hide();
     m_shell->icons.insert(QStringLiteral("/usr/bin/new"), solid(Qt::blue));
+    m_shell->iconRequests.clear();
     panel.show();
     QCOMPARE(panel.Label1[24]->caption(), QStringLiteral("最後"));
-    QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::blue));
+    QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::green));
+    QCOMPARE(m_shell->iconRequests, QStringList());
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_COMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::blue));
+    QVERIFY(m_shell->iconRequests.contains(QStringLiteral("/usr/bin/new")));
+    QVERIFY(m_shell->iconRequests.contains(QStringLiteral("/nowhere")));
 }
 
 void TestLauncherPanel::iconsSurviveRepaints() {

@@ -348,4 +348,8 @@ QPixmap fileIcon16(const QString& path) {
     return icon;
 }
 
+std::optional<QPixmap> lastFileIcon16(const QString& path) {
+    return iconCache().lastGiven(path);
+}
+
 } // namespace shell

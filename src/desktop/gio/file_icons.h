@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <optional>
+
 namespace shell {
 
 // The icon `path` carries or names, drawn on a transparent 16 x 16 square (at the screen's
@@ -12,5 +14,9 @@ namespace shell {
 // load. Icons are kept: a path is looked at again only when its file's size, modification time
 // or identity, or the icon theme, has changed, and a theme is searched once per icon name.
 QPixmap fileIcon16(const QString& path);
+
+// The icon fileIcon16 last gave for `path` and kept, in this start or an earlier one, with
+// nothing looked at but what is kept; none when nothing is kept for it.
+std::optional<QPixmap> lastFileIcon16(const QString& path);
 
 } // namespace shell

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 // A Shell that records what the windows ask of it.
 class FakeShell : public Shell {
 public:
@@ -22,7 +24,13 @@ public:
     }
     QPixmap fileIcon(const QString& path) override {
         iconRequests << path;
+        given.insert(path, icons.value(path));
         return icons.value(path);
+    }
+    std::optional<QPixmap> lastFileIcon(const QString& path) override {
+        if (!given.contains(path))
+            return std::nullopt;
+        return given.value(path);
     }
     void followPointer(QTimer& pace, std::function<void(QPoint)> seen) override {
         pointerPace = &pace;
@@ -65,6 +73,8 @@ public:
     QStringList folders;
     QStringList iconRequests;
     QHash<QString, QPixmap> icons;
+    // What fileIcon gave last for each path.
+    QHash<QString, QPixmap> given;
     QTimer* pointerPace = nullptr;
     std::function<void(QPoint)> pointerSeen;
     QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 30));

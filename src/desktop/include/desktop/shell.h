@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QTimer;
@@ -76,6 +77,9 @@ public:
 
     // The icon the file carries or names, drawn at 16 x 16; a null pixmap when it has none.
     virtual QPixmap fileIcon(const QString& path) = 0;
+    // The icon fileIcon last gave for `path`, in this start or an earlier one, without looking
+    // at the file; none when it gave none yet.
+    virtual std::optional<QPixmap> lastFileIcon(const QString&) { return std::nullopt; }
 
     // What an entry should hold for `chosen`, a file picked in the file dialog: the Windows
     // spelling of a Windows program on a drive of the Wine prefix, so the list keeps working

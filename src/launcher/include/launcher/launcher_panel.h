@@ -60,6 +60,7 @@ public:
 
 protected:
     void activate() override;
+    void paintEvent(QPaintEvent* event) override;
     // The keys stand in for the pointer: the arrows point at rows, Return releases the left
     // button over the pointed row, Shift+F10 or the menu key the right one.
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,7 +71,12 @@ private:
     void connectRows();
     void start(int index);
     void pointAt(int index);
-    void showRow(int index, const Entry& entry);
+    // How a row finds its icon: as the desktop last gave it for the entry, without looking at
+    // the file (the desktop's look-up when it gave none yet), or looked up from the file now.
+    enum class Icon { asLastGiven, lookedUp };
+    void showEntries(Icon icon);
+    void showRow(int index, const Entry& entry, Icon icon = Icon::lookedUp);
+    void lookAtFilesAgain();
     void showTipIfCut(int index, const QString& path);
     void showFrame(bool shown);
     void moveFrame(int index);
@@ -89,4 +95,6 @@ private:
         qreal density = 0;
     };
     std::array<Shown, cancelRow> m_shown;
+    // A showing drew its rows' icons as last given: the files are looked at after its paint.
+    bool m_filesToLookAt = false;
 };
