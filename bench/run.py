@@ -636,6 +636,10 @@ def main():
         table.row("pointer %d/s, eyes shown: CPU a second" % hz,
                   [r["tenmado"][1] / s for r in rounds], [r["xeyes"][1] / s for r in rounds],
                   "ms", "xeyes")
+        table.note("rounds in order, Tenmado / xeyes: " + ", ".join(
+            "%.0f/s %.2f ms / %.0f/s %.2f ms" % (r["tenmado"][0], r["tenmado"][1] / s,
+                                                 r["xeyes"][0], r["xeyes"][1] / s)
+            for r in rounds))
     table.row("pointer move -> eyes changed (round medians)",
               per_round_medians(react["tenmado"], ROUNDS),
               per_round_medians(react["xeyes"], ROUNDS), "ms", "xeyes")
