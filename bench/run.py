@@ -342,6 +342,18 @@ def watch_clocks(screen, seconds, regions, each_minute=lambda: None):
         each_minute()
 
 
+def settled(pid, quiet=1.0, timeout=15):
+    """Waits until the process has not woken for `quiet` seconds (at most `timeout`)."""
+    deadline = time.monotonic() + timeout
+    last = counters(pid)[0]
+    since = time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - since < quiet:
+        time.sleep(0.1)
+        now = counters(pid)[0]
+        if now != last:
+            last, since = now, time.monotonic()
+
+
 def rate(before, after, seconds):
     return (after[0] - before[0]) / seconds, (after[1] - before[1]) / 1e6
 
@@ -600,6 +612,10 @@ def main():
             if process.poll() is not None:
                 sys.exit("the program with the eyes %s ended during the idle figure" % name)
         desktop.end(hidden.process)
+        # The second program's bar and tray icon going away changes the desktop the first one
+        # lies on (about a hundred wakeups' worth of answers in the next second): the pointer's
+        # rounds begin once those answers are over.
+        settled(shown.pid)
 
         print("pointer moving ...", file=sys.stderr)
         moves = {}
