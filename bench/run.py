@@ -317,6 +317,18 @@ def startup(desktop, watch, rounds, paths, env=None):
     return results
 
 
+def first_changes(screen, regions, before, since, until, clock=time.monotonic):
+    """Milliseconds from `since` to each region's first change from `before`, looked for until
+    `until` (both on `clock`); a region that did not change by then is left out."""
+    found = {}
+    with polling_aside():
+        while len(found) < len(regions) and clock() < until:
+            for name, box in regions.items():
+                if name not in found and screen.region(box) != before[name]:
+                    found[name] = (clock() - since) * 1000
+    return found
+
+
 def watch_clocks(screen, seconds, regions, each_minute=lambda: None):
     """Sleeps through the minutes and, around each boundary, watches the clocks change; calls
     each_minute() once a boundary's changes are seen, and at the start.
@@ -332,13 +344,9 @@ def watch_clocks(screen, seconds, regions, each_minute=lambda: None):
             return late
         time.sleep(max(0, boundary - 0.3 - time.time()))
         before = {name: screen.region(box) for name, box in regions.items()}
-        pending = set(regions)
-        with polling_aside():
-            while pending and time.time() < boundary + 1.0:
-                for name in list(pending):
-                    if screen.region(regions[name]) != before[name]:
-                        late[name].append((time.time() - boundary) * 1000)
-                        pending.discard(name)
+        for name, ms in first_changes(screen, regions, before, boundary, boundary + 1.0,
+                                      time.time).items():
+            late[name].append(ms)
         each_minute()
 
 
@@ -377,13 +385,8 @@ def reactions(screen, xtest, regions, trials):
         before = {name: screen.region(box) for name, box in regions.items()}
         t0 = time.monotonic()
         xtest.move(*places[(i + 1) % 2])
-        pending = set(regions)
-        with polling_aside():
-            while pending and time.monotonic() < t0 + 0.5:
-                for name in list(pending):
-                    if screen.region(regions[name]) != before[name]:
-                        times[name].append((time.monotonic() - t0) * 1000)
-                        pending.discard(name)
+        for name, ms in first_changes(screen, regions, before, t0, t0 + 0.5).items():
+            times[name].append(ms)
         # The pointer rests long enough for the eyes to go back to waiting.
         time.sleep(random.uniform(0.25, 0.45))
     return times

@@ -91,10 +91,10 @@ void Form5::prepare() {
     showEntries(Icon::lookedUp);
 }
 
-void Form5::showEntries(Icon icon) {
+void Form5::showEntries(Icon how) {
     const EntryStore::Entries entries = m_entries.ReadEntries();
     for (int i = 0; i < EntryStore::slotCount; ++i)
-        showRow(i, entries[i], icon);
+        showRow(i, entries[i], how);
 }
 
 void Form5::paintEvent(QPaintEvent* event) {

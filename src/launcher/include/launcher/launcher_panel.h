@@ -74,8 +74,8 @@ private:
     // How a row finds its icon: as the desktop last gave it for the entry, without looking at
     // the file (the desktop's look-up when it gave none yet), or looked up from the file now.
     enum class Icon { asLastGiven, lookedUp };
-    void showEntries(Icon icon);
-    void showRow(int index, const Entry& entry, Icon icon = Icon::lookedUp);
+    void showEntries(Icon how);
+    void showRow(int index, const Entry& entry, Icon how = Icon::lookedUp);
     void lookAtFilesAgain();
     void showTipIfCut(int index, const QString& path);
     void showFrame(bool shown);
