@@ -362,17 +362,28 @@ def settled(pid, quiet=1.0, timeout=15):
             last, since = now, time.monotonic()
 
 
+def stolen_ms():
+    """Processor time the host has taken from this machine's processors so far, all of them
+    together (0 where the kernel counts none)."""
+    with open("/proc/stat") as f:
+        fields = f.readline().split()
+    return int(fields[8]) * 1000 / os.sysconf("SC_CLK_TCK") if len(fields) > 8 else 0.0
+
+
 def rate(before, after, seconds):
     return (after[0] - before[0]) / seconds, (after[1] - before[1]) / 1e6
 
 
 def moving(xtest, pids, per_second, seconds):
-    """Moves the pointer round the eyes per_second times a second; counters of each pid."""
+    """Moves the pointer round the eyes per_second times a second; the counters of each pid,
+    and the processor time the host took meanwhile, in ms a second."""
     before = {name: counters(pid) for name, pid in pids.items()}
+    stolen = stolen_ms()
     t0 = time.monotonic()
     moves.circle(xtest, per_second, seconds, STILL)
     elapsed = time.monotonic() - t0
-    return {name: rate(before[name], counters(pid), elapsed) for name, pid in pids.items()}
+    rates = {name: rate(before[name], counters(pid), elapsed) for name, pid in pids.items()}
+    return rates, (stolen_ms() - stolen) / elapsed
 
 
 def reactions(screen, xtest, regions, trials):
@@ -433,7 +444,7 @@ def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
     of the same rows, in alternating rounds: the first showing 0.3 s after the start (with the
     page cache emptied just before it when cold), then showings more."""
     screen = desktop.screen()
-    results = {k: {"first": [], "warm": []} for k in ("tenmado", "popup")}
+    results = {k: {"first": [], "warm": [], "stolen": []} for k in ("tenmado", "popup")}
     tenmado = Tenmado(desktop)
     write_entries(tenmado, paths)
 
@@ -464,6 +475,7 @@ def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
             results[kind]["first"].append((at - released) * 1000)
             if cold:
                 continue
+            stolen, since = stolen_ms(), time.monotonic()
             for _ in range(showings):
                 press_release(xtest)
                 wait_until(hidden, timeout=5, interval=0.001, message="the panel hidden")
@@ -474,6 +486,7 @@ def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
                 if at is None:
                     raise SystemExit("the %s panel did not show again" % kind)
                 results[kind]["warm"].append((at - released) * 1000)
+            results[kind]["stolen"].append((stolen_ms() - stolen) / (time.monotonic() - since))
         finally:
             desktop.end(process)
             xtest.move(*STILL)
@@ -516,6 +529,9 @@ class Table:
         print("|" + "---|" * 7)
         for line in self.lines:
             print(line)
+
+
+STOLEN = "rounds in order, processor time the host took, ms a second over all processors: "
 
 
 def per_round_medians(values, rounds):
@@ -623,9 +639,8 @@ def main():
         print("pointer moving ...", file=sys.stderr)
         moves = {}
         for hz in (20, 200):
-            rounds = [moving(xtest, {"tenmado": shown.pid, "xeyes": xeyes.pid}, hz,
-                             ARGS.moving / ROUNDS) for _ in range(ROUNDS)]
-            moves[hz] = rounds
+            moves[hz] = [moving(xtest, {"tenmado": shown.pid, "xeyes": xeyes.pid}, hz,
+                                ARGS.moving / ROUNDS) for _ in range(ROUNDS)]
         print("pointer move to screen ...", file=sys.stderr)
         x, y, w, h = XEYES_AT
         react = reactions(screen, xtest, {"tenmado": EYES, "xeyes": (x, y, x + w - 1, y + h - 1)},
@@ -647,8 +662,9 @@ def main():
     table.row("idle, eyes shown, still: wakeups a minute", idle["shown"], idle["xeyes"], "/min",
               "xeyes")
     table.note("idle: %d windows of about a minute in %g minutes" % (len(idle["hidden"]), m))
-    for hz, rounds in moves.items():
+    for hz, measured in moves.items():
         s = ARGS.moving / ROUNDS
+        rounds = [r for r, _ in measured]
         table.row("pointer %d/s, eyes shown: wakeups a second" % hz,
                   [r["tenmado"][0] for r in rounds], [r["xeyes"][0] for r in rounds], "/s",
                   "xeyes")
@@ -659,6 +675,7 @@ def main():
             "%.0f/s %.2f ms / %.0f/s %.2f ms" % (r["tenmado"][0], r["tenmado"][1] / s,
                                                  r["xeyes"][0], r["xeyes"][1] / s)
             for r in rounds))
+        table.note(STOLEN + ", ".join("%.0f" % stolen for _, stolen in measured))
     table.row("pointer move -> eyes changed (round medians)",
               per_round_medians(react["tenmado"], ROUNDS),
               per_round_medians(react["xeyes"], ROUNDS), "ms", "xeyes")
@@ -680,6 +697,7 @@ def main():
     table.row("launcher on screen: warm, worst of a round",
               per_round_worst(screen_launcher["tenmado"]["warm"], ROUNDS),
               16.7, "ms", "one frame at 60 Hz")
+    table.note(STOLEN + ", ".join("%.0f" % v for v in screen_launcher["tenmado"]["stolen"]))
     if cold_screen:
         table.row("launcher on screen: first, page cache empty", cold_screen["tenmado"]["first"],
                   cold_screen["popup"]["first"], "ms", "minimal Qt popup, same rows")
