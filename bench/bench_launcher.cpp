@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -78,6 +79,20 @@ bool everyRowHasAnIcon(Form5& panel) {
     return true;
 }
 
+// Counts the panel's own paints. On a real display the panel is painted when the server has
+// mapped it and says so, which may come after the showing's own events are handled.
+class Paints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 void runEventLoopFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -130,14 +145,20 @@ int main(int argc, char* argv[]) {
     }
     QAction* launcher = program.form7().Task_R();
 
+    Paints paints;
     std::vector<double> ms;
     double first = 0;
     QElapsedTimer clock;
     for (int i = 0; i <= iterations; ++i) {
         clock.start();
+        const int paintedBefore = paints.count;
         launcher->trigger();
         Form5& panel = program.form5();
+        if (i == 0)
+            panel.installEventFilter(&paints);
         panel.repaint();
+        while (paints.count == paintedBefore)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
         if (i == 0) {
