@@ -223,7 +223,8 @@ void Form::paintEvent(QPaintEvent*) {
             },
             Qt::QueuedConnection);
     }
-    if (!m_painted) {
+    // A paint off the screen (a picture of the window made ahead) is not the first paint.
+    if (!m_painted && isVisible()) {
         m_painted = true;
         emit firstPainted();
     }

@@ -11,6 +11,7 @@
 #include "launcher_rows.h"
 #include "product/product.h"
 
+#include <QImage>
 #include <QKeyEvent>
 
 #include <optional>
@@ -84,11 +85,17 @@ void Form5::activate() {
 }
 
 // Everything a showing does before its first paint that can be done ahead: the window, the
-// rows' icons, titles and tips as the list is now, every file looked at. The first showing
-// reads the list afresh all the same, and finds it laid out unless it changed since.
+// rows' icons, titles and tips as the list is now, every file looked at, and one paint off the
+// screen, which renders the titles' glyphs (some 2 ms for 25 titles) into the toolkit's glyph
+// cache, where the first paint on the screen finds them. The first showing reads the list
+// afresh all the same, and finds it laid out unless it changed since.
 void Form5::prepare() {
     winId();
     showEntries(Icon::lookedUp);
+    const qreal ratio = devicePixelRatioF();
+    QImage scratch((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(ratio);
+    render(&scratch);
 }
 
 void Form5::showEntries(Icon how) {

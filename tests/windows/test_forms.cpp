@@ -64,6 +64,7 @@ private slots:
     void labelLaysOutAgainWhenTextFontOrSizeChange();
     void pictureBoxKeepsWhatWasDrawn();
     void loadRunsOnceBeforeFirstShowing();
+    void firstPaintedOnceOnTheScreenOnly();
     void activateOnShowAndFromAnotherForm();
     void noActivateWhenComingBackFromDialog();
     void showingShownFormBringsItForward();
@@ -195,6 +196,22 @@ void FormsTest::loadRunsOnceBeforeFirstShowing() {
     form.hide();
     form.show();
     QCOMPARE(form.loads, 1);
+}
+
+// A picture of the window made ahead, while it is hidden, is not its first paint.
+void FormsTest::firstPaintedOnceOnTheScreenOnly() {
+    CountingForm form;
+    form.setGeometry(0, 0, 50, 50);
+    QSignalSpy painted(&form, &Form::firstPainted);
+    QImage ahead(form.size(), QImage::Format_RGB32);
+    form.render(&ahead);
+    QCOMPARE(painted.count(), 0);
+    form.show();
+    QVERIFY(painted.wait());
+    form.hide();
+    form.show();
+    form.repaint();
+    QCOMPARE(painted.count(), 1);
 }
 
 void FormsTest::activateOnShowAndFromAnotherForm() {
