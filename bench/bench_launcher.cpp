@@ -146,6 +146,7 @@ int main(int argc, char* argv[]) {
     QAction* launcher = program.form7().Task_R();
 
     Paints paints;
+    program.form5().installEventFilter(&paints);
     std::vector<double> ms;
     double first = 0;
     QElapsedTimer clock;
@@ -154,8 +155,6 @@ int main(int argc, char* argv[]) {
         const int paintedBefore = paints.count;
         launcher->trigger();
         Form5& panel = program.form5();
-        if (i == 0)
-            panel.installEventFilter(&paints);
         panel.repaint();
         while (paints.count == paintedBefore)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
