@@ -1,5 +1,5 @@
-#include "pointer_display.h"
-#include "pointer_follower.h"
+#include "pointer/pointer_display.h"
+#include "pointer/pointer_follower.h"
 
 #include <QList>
 #include <QTest>

@@ -4,7 +4,7 @@
 
 #include "desktop/shell.h"
 #include "gio/shell_target.h"
-#include "icon_cache.h"
+#include "icons/icon_cache.h"
 #include "wine/windows_side.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pointer_display.h"
+#include "pointer/pointer_display.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "icon_cache.h"
+#include "icons/icon_cache.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "pointer_display.h"
+#include "pointer/pointer_display.h"
 
 #include <QCursor>
 

@@ -1,4 +1,4 @@
-#include "minute_clock.h"
+#include "clock/minute_clock.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "pointer_follower.h"
+#include "pointer/pointer_follower.h"
 
-#include "pointer_display.h"
+#include "pointer/pointer_display.h"
 
 #include <QTimer>
 
