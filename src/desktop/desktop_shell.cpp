@@ -1,10 +1,10 @@
 #include "desktop/desktop_shell.h"
 
+#include "clock/minute_clock.h"
 #include "forms/screen.h"
 #include "gio/file_icons.h"
 #include "gio/launch.h"
 #include "gio/shell_target.h"
-#include "clock/minute_clock.h"
 #include "pointer/pointer_follower.h"
 #include "wayland/layers.h"
 #include "wayland/surface_pointer.h"
@@ -37,7 +37,7 @@ QRect primaryWorkArea() {
     const QRect logical = primary->geometry();
     const qreal ratio = primary->devicePixelRatio();
     const QPoint corner = logical.topLeft();
-    const QRect native = shell::workAreaOn(QRect(corner, logical.size() * ratio));
+    const QRect native = x11::workAreaOn(QRect(corner, logical.size() * ratio));
     const QPoint from = corner + (native.topLeft() - corner) / ratio;
     const QPoint to = corner + (native.bottomRight() + QPoint(1, 1) - corner) / ratio;
     return QRect(from, to - QPoint(1, 1));
@@ -46,7 +46,7 @@ QRect primaryWorkArea() {
 class DesktopShell final : public Shell {
 public:
     DesktopShell() {
-        shell::installWindowHints();
+        x11::installWindowHints();
         if (x11::connection())
             screen::setWorkAreaSource(primaryWorkArea);
     }
@@ -59,19 +59,19 @@ public:
         const wine::Reading reading = wine::read(file);
         if (reading.stop)
             return *reading.stop;
-        const ShellTarget target = shell::findTarget(reading.path, folder);
+        const ShellTarget target = gio::findTarget(reading.path, folder);
         if (target.kind == ShellTarget::Kind::missing)
             return Opened::notFound;
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             return Opened::folderNotFound;
         if (isWindowsProgram(target))
             return wine::start(target.location, folder);
-        return shell::openTarget(target, folder);
+        return gio::openTarget(target, folder);
     }
 
-    QPixmap fileIcon(const QString& path) override { return shell::fileIcon16(path); }
+    QPixmap fileIcon(const QString& path) override { return gio::fileIcon16(path); }
     std::optional<QPixmap> lastFileIcon(const QString& path) override {
-        return shell::lastFileIcon16(path);
+        return gio::lastFileIcon16(path);
     }
 
     QString entryPathFor(const QString& chosen) override { return wine::entryText(chosen); }
@@ -110,7 +110,7 @@ public:
     void setWindowPos(QWidget* window, bool topmost, const QRect& geometry) override {
         if (!window)
             return;
-        shell::setAlwaysInFront(window, topmost);
+        x11::setAlwaysInFront(window, topmost);
         wayland::setInFront(window, topmost);
         window->setGeometry(geometry.translated(screen::origin()));
     }
@@ -118,8 +118,8 @@ public:
     // The bar starts in the normal class, where a window brought forward covers it, as after
     // setWindowPos(bar, false, ...): window managers would otherwise keep a dock above all.
     void keepTopStrip(QWidget* bar) override {
-        shell::keepTopStrip(bar);
-        shell::setAlwaysInFront(bar, false);
+        x11::keepTopStrip(bar);
+        x11::setAlwaysInFront(bar, false);
         wayland::keepTopStrip(bar);
     }
 

@@ -161,17 +161,19 @@ QString canonical(const char* program) {
 // the base name of every entry's program, so only the few entries it names are read.
 QString installedEntryFor(const QString& program) {
     const QString wanted = QFileInfo(program).canonicalFilePath();
-    gchar*** groups =
-        gio().g_desktop_app_info_search(QFileInfo(program).fileName().toUtf8().constData());
+    gchar*** groups = gio::library().g_desktop_app_info_search(
+        QFileInfo(program).fileName().toUtf8().constData());
     QString entryPath;
     for (gchar*** group = groups; group && *group; ++group) {
         for (gchar** id = *group; *id && entryPath.isEmpty(); ++id) {
-            GDesktopAppInfo* entry = gio().g_desktop_app_info_new(*id);
+            GDesktopAppInfo* entry = gio::library().g_desktop_app_info_new(*id);
             if (!entry)
                 continue;
-            if (canonical(gio().g_app_info_get_executable(applicationOf(entry))) == wanted)
-                entryPath = QFile::decodeName(gio().g_desktop_app_info_get_filename(entry));
-            gio().g_object_unref(entry);
+            if (canonical(gio::library().g_app_info_get_executable(gio::applicationOf(entry))) ==
+                wanted)
+                entryPath =
+                    QFile::decodeName(gio::library().g_desktop_app_info_get_filename(entry));
+            gio::library().g_object_unref(entry);
         }
         g_strfreev(*group);
     }
@@ -221,7 +223,7 @@ QPixmap windowsProgramIcon(const QString& path) {
         program = wine::shortcutTarget(path);
         // A shortcut to a shortcut is not followed further.
         if (!program.isEmpty() && !wine::isWindowsProgramName(program))
-            return lookUp(shell::findTarget(program, Shell::workingFolder()));
+            return lookUp(gio::findTarget(program, Shell::workingFolder()));
     }
     QByteArray icon = program.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
                           ? QByteArray()
@@ -316,7 +318,7 @@ void saveSoon(IconCache& cache) {
 
 } // namespace
 
-namespace shell {
+namespace gio {
 
 QPixmap fileIcon16(const QString& path) {
     const QString folder = Shell::workingFolder();
@@ -352,4 +354,4 @@ std::optional<QPixmap> lastFileIcon16(const QString& path) {
     return iconCache().lastGiven(path);
 }
 
-} // namespace shell
+} // namespace gio

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace shell {
+namespace gio {
 
 // The icon `path` carries or names, drawn on a transparent 16 x 16 square (at the screen's
 // pixel ratio): a desktop entry's Icon, an image or icon file's own picture, an executable's
@@ -19,4 +19,4 @@ QPixmap fileIcon16(const QString& path);
 // nothing looked at but what is kept; none when nothing is kept for it.
 std::optional<QPixmap> lastFileIcon16(const QString& path);
 
-} // namespace shell
+} // namespace gio

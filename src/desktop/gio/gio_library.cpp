@@ -97,7 +97,9 @@ bool load() {
 
 } // namespace
 
-bool loadGio() {
+namespace gio {
+
+bool loadLibrary() {
     if (!loaded && !tried) {
         tried = true;
         load();
@@ -105,6 +107,8 @@ bool loadGio() {
     return loaded != nullptr;
 }
 
-const GioFunctions& gio() {
+const GioFunctions& library() {
     return functions;
 }
+
+} // namespace gio

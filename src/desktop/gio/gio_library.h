@@ -41,13 +41,15 @@ struct GioFunctions {
 #undef TENMADO_GIO_MEMBER
 };
 
+namespace gio {
+
 // Loads GIO on the first call, from the main thread; later calls only look at the result.
 // False when the library or one of its functions is missing, which is said once on standard
 // error: nothing that needs GIO can then be done.
-bool loadGio();
+bool loadLibrary();
 
-// The functions, once loadGio() has returned true.
-const GioFunctions& gio();
+// The functions, once loadLibrary() has returned true.
+const GioFunctions& library();
 
 // The application that a desktop entry is. GObject's interfaces share their object's pointer;
 // G_APP_INFO() would only check the type.
@@ -57,7 +59,9 @@ inline GAppInfo* applicationOf(GDesktopAppInfo* entry) {
 
 // The desktop entry behind `app`, or nullptr when it is an application of another kind.
 inline GDesktopAppInfo* desktopEntryOf(GAppInfo* app) {
-    const bool isEntry = gio().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(app),
-                                                          gio().g_desktop_app_info_get_type());
+    const bool isEntry = library().g_type_check_instance_is_a(
+        reinterpret_cast<GTypeInstance*>(app), library().g_desktop_app_info_get_type());
     return isEntry ? reinterpret_cast<GDesktopAppInfo*>(app) : nullptr;
 }
+
+} // namespace gio

@@ -44,11 +44,12 @@ Opened forError(GError* error) {
     Opened result = Opened::couldNotStart;
     if (error->domain == G_SPAWN_ERROR)
         result = forSpawnError(error->code);
-    else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_NOT_FOUND))
+    else if (g_error_matches(error, gio::library().g_io_error_quark(), G_IO_ERROR_NOT_FOUND))
         result = Opened::notFound;
-    else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_NOT_SUPPORTED))
+    else if (g_error_matches(error, gio::library().g_io_error_quark(), G_IO_ERROR_NOT_SUPPORTED))
         result = Opened::noApplication;
-    else if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_PERMISSION_DENIED))
+    else if (g_error_matches(error, gio::library().g_io_error_quark(),
+                             G_IO_ERROR_PERMISSION_DENIED))
         result = Opened::notAllowed;
     g_error_free(error);
     return result;
@@ -63,7 +64,7 @@ void enterFolder(gpointer folder) {
 }
 
 bool namesOwnFolder(GDesktopAppInfo* entry) {
-    gchar* path = gio().g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH);
+    gchar* path = gio::library().g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_PATH);
     const bool named = path && *path;
     g_free(path);
     return named;
@@ -73,23 +74,23 @@ bool namesOwnFolder(GDesktopAppInfo* entry) {
 Opened launch(GAppInfo* app, const QByteArray& uri, const QString& folder) {
     GList* uris =
         uri.isEmpty() ? nullptr : g_list_append(nullptr, const_cast<char*>(uri.constData()));
-    GAppLaunchContext* context = gio().g_app_launch_context_new();
+    GAppLaunchContext* context = gio::library().g_app_launch_context_new();
     QByteArray dir = QFile::encodeName(folder);
     GError* error = nullptr;
     gboolean launched;
-    if (GDesktopAppInfo* entry = desktopEntryOf(app)) {
+    if (GDesktopAppInfo* entry = gio::desktopEntryOf(app)) {
         const bool inFolder = !folder.isEmpty() && !namesOwnFolder(entry);
         if (inFolder)
-            gio().g_app_launch_context_setenv(context, "PWD", dir.constData());
+            gio::library().g_app_launch_context_setenv(context, "PWD", dir.constData());
         // No G_SPAWN_DO_NOT_REAP_CHILD: GLib then starts the program as a grandchild, which
         // init adopts and reaps.
-        launched = gio().g_desktop_app_info_launch_uris_as_manager(
+        launched = gio::library().g_desktop_app_info_launch_uris_as_manager(
             entry, uris, context, G_SPAWN_SEARCH_PATH, inFolder ? enterFolder : nullptr, dir.data(),
             nullptr, nullptr, &error);
     } else {
-        launched = gio().g_app_info_launch_uris(app, uris, context, &error);
+        launched = gio::library().g_app_info_launch_uris(app, uris, context, &error);
     }
-    gio().g_object_unref(context);
+    gio::library().g_object_unref(context);
     g_list_free(uris);
     return launched ? Opened::started : forError(error);
 }
@@ -184,27 +185,28 @@ Opened spawnProgram(const QString& path, const QString& folder) {
 }
 
 Opened openAddress(const QString& address, const QString& folder) {
-    if (!loadGio())
+    if (!gio::loadLibrary())
         return Opened::noDesktopLibrary;
     const QByteArray uri = address.toUtf8();
-    GAppInfo* app = gio().g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
+    GAppInfo* app =
+        gio::library().g_app_info_get_default_for_uri_scheme(g_uri_peek_scheme(uri.constData()));
     if (!app)
         return Opened::noAddressApplication;
     const Opened result = launch(app, uri, folder);
-    gio().g_object_unref(app);
+    gio::library().g_object_unref(app);
     return result;
 }
 
 Opened openWithHandler(const ShellTarget& target, const QString& folder) {
-    GAppInfo* app =
-        gio().g_app_info_get_default_for_type(target.contentType.toUtf8().constData(), FALSE);
+    GAppInfo* app = gio::library().g_app_info_get_default_for_type(
+        target.contentType.toUtf8().constData(), FALSE);
     if (!app)
         return Opened::noApplication;
     gchar* uri =
         g_filename_to_uri(QFile::encodeName(target.location).constData(), nullptr, nullptr);
     const Opened result = uri ? launch(app, QByteArray(uri), folder) : Opened::notFound;
     g_free(uri);
-    gio().g_object_unref(app);
+    gio::library().g_object_unref(app);
     return result;
 }
 
@@ -243,12 +245,12 @@ Opened openOtherEntry(const QString& path, const QString& folder) {
     g_key_file_free(keys);
 
     if (type == QLatin1String(G_KEY_FILE_DESKTOP_TYPE_LINK) && !url.isEmpty()) {
-        const ShellTarget linked = shell::findTarget(url, folder);
+        const ShellTarget linked = gio::findTarget(url, folder);
         switch (linked.kind) {
         case ShellTarget::Kind::address:
         case ShellTarget::Kind::otherHost:
         case ShellTarget::Kind::missing:
-            return shell::openTarget(linked, folder);
+            return gio::openTarget(linked, folder);
         default:
             return openWithHandler(linked, folder);
         }
@@ -260,17 +262,17 @@ Opened openOtherEntry(const QString& path, const QString& folder) {
 
 Opened openDesktopEntry(const QString& path, const QString& folder) {
     GDesktopAppInfo* entry =
-        gio().g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+        gio::library().g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
     if (!entry)
         return openOtherEntry(path, folder);
-    const Opened result = launch(applicationOf(entry), {}, folder);
-    gio().g_object_unref(entry);
+    const Opened result = launch(gio::applicationOf(entry), {}, folder);
+    gio::library().g_object_unref(entry);
     return result;
 }
 
 } // namespace
 
-namespace shell {
+namespace gio {
 
 Opened openTarget(const ShellTarget& target, const QString& folder) {
     switch (target.kind) {
@@ -297,4 +299,4 @@ Opened openTarget(const ShellTarget& target, const QString& folder) {
     return Opened::couldNotStart;
 }
 
-} // namespace shell
+} // namespace gio

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace gio {
 
 // Opens what `target` names: programs are spawned directly with no arguments and never through
 // a shell, everything else goes to the desktop's own handler through GIO; a file on another
@@ -14,4 +14,4 @@ namespace shell {
 // waited for and leaves no zombie behind.
 Opened openTarget(const ShellTarget& target, const QString& folder);
 
-} // namespace shell
+} // namespace gio

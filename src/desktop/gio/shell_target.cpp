@@ -73,39 +73,39 @@ bool runsByItself(const QString& path) {
 }
 
 Kind kindOfRegularFile(GFileInfo* info, const char* contentType, const QString& path) {
-    if (gio().g_content_type_is_a(contentType, "application/x-desktop"))
+    if (gio::library().g_content_type_is_a(contentType, "application/x-desktop"))
         return Kind::desktopEntry;
     // An executable bit alone does not make a program: whole disks copied from other systems
     // mark every photo and every note executable, and those should open in their handlers.
     const bool mayExecute =
-        gio().g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
+        gio::library().g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
     return mayExecute && runsByItself(path) ? Kind::program : Kind::document;
 }
 
 ShellTarget inspect(const QString& path) {
-    if (!loadGio())
+    if (!gio::loadLibrary())
         return {Kind::unexamined, path, {}};
     ShellTarget target{Kind::missing, path, {}};
-    GFile* file = gio().g_file_new_for_path(QFile::encodeName(path).constData());
+    GFile* file = gio::library().g_file_new_for_path(QFile::encodeName(path).constData());
     GError* error = nullptr;
     // GIO sniffs the content of regular files only; FIFOs and devices get an inode/ type
     // from their mode, so a FIFO is never opened here.
-    GFileInfo* info = gio().g_file_query_info(file,
-                                              G_FILE_ATTRIBUTE_STANDARD_TYPE
-                                              "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
-                                              "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
-                                              G_FILE_QUERY_INFO_NONE, nullptr, &error);
-    gio().g_object_unref(file);
+    GFileInfo* info = gio::library().g_file_query_info(file,
+                                                       G_FILE_ATTRIBUTE_STANDARD_TYPE
+                                                       "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
+                                                       "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
+                                                       G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    gio::library().g_object_unref(file);
     if (!info) {
-        if (g_error_matches(error, gio().g_io_error_quark(), G_IO_ERROR_PERMISSION_DENIED))
+        if (g_error_matches(error, gio::library().g_io_error_quark(), G_IO_ERROR_PERMISSION_DENIED))
             target.kind = Kind::unreadable;
         g_error_free(error);
         return target;
     }
-    const char* contentType = gio().g_file_info_get_content_type(info);
+    const char* contentType = gio::library().g_file_info_get_content_type(info);
     target.contentType = QString::fromUtf8(contentType ? contentType : "application/octet-stream");
     const QByteArray type = target.contentType.toUtf8();
-    switch (gio().g_file_info_get_file_type(info)) {
+    switch (gio::library().g_file_info_get_file_type(info)) {
     case G_FILE_TYPE_DIRECTORY:
         target.kind = Kind::folder;
         break;
@@ -116,7 +116,7 @@ ShellTarget inspect(const QString& path) {
         target.kind = Kind::document;
         break;
     }
-    gio().g_object_unref(info);
+    gio::library().g_object_unref(info);
     return target;
 }
 
@@ -134,7 +134,7 @@ QString uriPath(const QString& file, bool* elsewhere) {
 
 } // namespace
 
-namespace shell {
+namespace gio {
 
 ShellTarget findTarget(const QString& file, const QString& folder) {
     if (file.isEmpty())
@@ -163,4 +163,4 @@ QString localPath(const QString& file, const QString& folder) {
     return uriPath(file, &elsewhere);
 }
 
-} // namespace shell
+} // namespace gio

@@ -25,7 +25,7 @@ struct ShellTarget {
     QString contentType;
 };
 
-namespace shell {
+namespace gio {
 
 // Classifies `file` as an entry names it. A text with a URI scheme of two or more characters
 // that does not start with "/" is an address; file: URIs are taken as the local path they
@@ -41,4 +41,4 @@ ShellTarget findTarget(const QString& file, const QString& folder);
 // (so without GIO); empty for an address, a file: URI on another host, or an empty text.
 QString localPath(const QString& file, const QString& folder);
 
-} // namespace shell
+} // namespace gio

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace shell {
+namespace x11 {
 
 void setAlwaysInFront(QWidget* window, bool inFront) {
     const xcb_window_t id = x11::windowOf(window);
@@ -25,4 +25,4 @@ void setAlwaysInFront(QWidget* window, bool inFront) {
         x11::changeState(id, {}, {above, below});
 }
 
-} // namespace shell
+} // namespace x11

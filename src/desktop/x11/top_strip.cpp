@@ -245,7 +245,7 @@ private:
 
 } // namespace
 
-namespace shell {
+namespace x11 {
 
 void keepTopStrip(QWidget* bar) {
     if (x11::windowOf(bar) == XCB_WINDOW_NONE ||
@@ -254,4 +254,4 @@ void keepTopStrip(QWidget* bar) {
     new TopStrip(bar);
 }
 
-} // namespace shell
+} // namespace x11

@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace shell {
+namespace x11 {
 
 // Makes `bar` the strip along the top of the screen: a dock, whose span the window manager
 // keeps free of other windows (maximised ones start below it), and which a tiling window
@@ -12,4 +12,4 @@ namespace shell {
 // there is no X11 display.
 void keepTopStrip(QWidget* bar);
 
-} // namespace shell
+} // namespace x11

@@ -82,7 +82,7 @@ private:
 
 } // namespace
 
-namespace shell {
+namespace x11 {
 
 void installWindowHints() {
     if (!x11::connection())
@@ -97,4 +97,4 @@ void installWindowHints() {
     }
 }
 
-} // namespace shell
+} // namespace x11

@@ -7,6 +7,6 @@
 // bypasses the window manager (the launcher, which drops down as a menu does) needs no states;
 // it takes the keyboard once mapped, and the window manager gives it back to the window it had
 // focused once it is hidden. Does nothing where there is no X11 display.
-namespace shell {
+namespace x11 {
 void installWindowHints();
 }

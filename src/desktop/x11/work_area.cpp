@@ -139,7 +139,7 @@ std::vector<Dock> docksUnder(xcb_window_t root) {
 
 } // namespace
 
-namespace shell {
+namespace x11 {
 
 QRect workAreaOn(const QRect& monitor) {
     xcb_connection_t* c = x11::connection();
@@ -173,4 +173,4 @@ QRect workAreaOn(const QRect& monitor) {
     return area.isEmpty() ? monitor : area;
 }
 
-} // namespace shell
+} // namespace x11

@@ -2,7 +2,7 @@
 
 #include <QRect>
 
-namespace shell {
+namespace x11 {
 
 // The part of `monitor` (pixels on the X server) that no panel keeps: the window manager's
 // work area where it publishes one, less the strip along an edge of the monitor that each dock
@@ -13,4 +13,4 @@ namespace shell {
 // list none of them and publish no work area. `monitor` itself where there is no X11 display.
 QRect workAreaOn(const QRect& monitor);
 
-} // namespace shell
+} // namespace x11
