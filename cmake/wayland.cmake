@@ -1,4 +1,5 @@
-# Included from src/, after tenmado_wayland: the layer surfaces' shell integration.
+# Included from src/desktop/wayland/, after tenmado_wayland: the layer surfaces' shell
+# integration.
 #
 # The choice of path at start and the windows' side of the layer surfaces are tenmado_wayland,
 # a private part of the desktop's services. The layer surfaces themselves come from a shell integration plugin of Qt's
@@ -91,7 +92,7 @@ foreach(protocol wayland xdg-output-unstable-v1)
 endforeach()
 
 # The layer shell's own protocol, and xdg-shell, whose popups it names.
-set(layer_xml ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/protocols/wlr-layer-shell-unstable-v1.xml)
+set(layer_xml ${CMAKE_CURRENT_SOURCE_DIR}/protocols/wlr-layer-shell-unstable-v1.xml)
 foreach(pair "wlr-layer-shell-unstable-v1|${layer_xml}" "xdg-shell|${xdg_shell_xml}")
     string(REPLACE "|" ";" pair ${pair})
     list(GET pair 0 protocol)
@@ -112,13 +113,13 @@ list(APPEND generated ${gen}/qwayland-wlr-layer-shell-unstable-v1.h
     ${gen}/qwayland-wlr-layer-shell-unstable-v1.cpp)
 
 enable_language(C)
-set(layer_shell ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/layer_shell)
+set(layer_shell ${CMAKE_CURRENT_SOURCE_DIR}/layer_shell)
 add_library(tenmado_layer_shell MODULE
     ${layer_shell}/layer_surface.cpp
     ${layer_shell}/plugin.cpp
     ${layer_shell}/layer_shell_integration.h
     ${layer_shell}/layer_surface.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/desktop/wayland/layer_roles.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/layer_roles.h
     ${generated})
 set_target_properties(tenmado_layer_shell PROPERTIES
     OUTPUT_NAME tenmado-layer-shell
@@ -127,7 +128,7 @@ set_target_properties(tenmado_layer_shell PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins/wayland-shell-integration)
 # Qt's own headers are not ours to keep warning-free.
 target_include_directories(tenmado_layer_shell SYSTEM PRIVATE ${gen} ${private})
-target_include_directories(tenmado_layer_shell PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/desktop)
+target_include_directories(tenmado_layer_shell PRIVATE ${TENMADO_DESKTOP_PARTS})
 target_link_libraries(tenmado_layer_shell PRIVATE Qt6::WaylandClient Qt6::GuiPrivate Qt6::Widgets
     PkgConfig::WAYLAND_CLIENT)
 # Made with the program, since the program looks for it when it starts on such a desktop.

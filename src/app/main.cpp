@@ -4,8 +4,6 @@
 #include "app/running_instance.h"
 #include "app/single_instance.h"
 #include "desktop/desktop_shell.h"
-#include "desktop/display_connection.h"
-#include "desktop/placement.h"
 #include "forms/fonts.h"
 #include "product/product.h"
 
@@ -37,7 +35,7 @@ int main(int argc, char* argv[]) {
         break;
     }
 
-    if (const QString reason = display::unreachableReason(); !reason.isEmpty()) {
+    if (const QString reason = x11::unreachableReason(); !reason.isEmpty()) {
         std::fprintf(stderr, "tenmado: %s\n", reason.toLocal8Bit().constData());
         return 1;
     }
@@ -47,9 +45,9 @@ int main(int argc, char* argv[]) {
         return *status;
 
     const Placement placement = wayland::choosePlacement();
-    display::beforeConnecting();
+    x11::beforeConnecting();
     QApplication app(argc, argv);
-    display::afterConnecting();
+    x11::afterConnecting();
     wayland::afterConnecting(placement);
     if (placement.mode == Placement::Mode::none) {
         wayland::explainNoPlacement(placement);

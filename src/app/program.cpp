@@ -2,7 +2,6 @@
 
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
-#include "desktop/display_connection.h"
 #include "desktop/shell.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
@@ -125,7 +124,7 @@ void Program::placeForScreen() {
 void Program::start(StartCommand first) {
     m_firstCommand = first;
     showBar();
-    display::flush();
+    m_shell.flush();
     m_shell.watchScreens([this] { followScreen(); });
     connect(&form1(), &Form::firstPainted, this, &Program::settle,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

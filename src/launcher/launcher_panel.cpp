@@ -10,6 +10,7 @@
 #include "launcher/entry_store.h"
 #include "launcher_rows.h"
 #include "product/product.h"
+#include "wine/windows_root.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -41,10 +42,10 @@ QString whyNot(Opened opened, const QString& path) {
     case Opened::unmappedDrive:
         return QStringLiteral("ドライブ %1 は Wine に割り当てられていません。"
                               "winecfg の「ドライブ」で割り当てられます。")
-            .arg(windowsRoot(path));
+            .arg(wine::windowsRoot(path));
     case Opened::unmappedShare:
         return QStringLiteral("ネットワークの共有 %1 は Wine に割り当てられていません。")
-            .arg(windowsRoot(path));
+            .arg(wine::windowsRoot(path));
     case Opened::started:
     case Opened::couldNotStart:
         break;
@@ -231,11 +232,12 @@ void Form5::start(int index) {
     // Nothing else would tell the user why the click came to nothing.
     const QString title = Label1[index]->caption();
     const QString entry = title.isEmpty() ? path : title;
-    messageBox(nullptr,
-               {.prompt = QStringLiteral("「%1」を開けません。\r%2\r%3")
-                              .arg(entry, path, whyNot(opened, path)),
-                .style = msgbox::stop,
-                .title = product::name()});
+    messageBox(
+        nullptr,
+        {.prompt =
+             QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened, path)),
+         .style = msgbox::stop,
+         .title = product::name()});
 }
 
 void Form5::showRow(int index, const Entry& entry, Icon how) {

@@ -1,5 +1,6 @@
 #include "desktop/desktop_shell.h"
 #include "gio/launch.h"
+#include "wine/windows_root.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -403,8 +404,8 @@ void TestDesktopShell::windowsPathsThatCannotOpenSayWhy_data() {
     QTest::newRow("Windows program by its Linux path, without Wine")
         << prefix + QStringLiteral("/drive_c/Tools/foo.exe")
         << int(Opened::windowsProgramWithoutWine) << QString();
-    QTest::newRow("unmapped letter") << QStringLiteral("Q:\\memo.txt")
-                                     << int(Opened::unmappedDrive) << QStringLiteral("Q:");
+    QTest::newRow("unmapped letter")
+        << QStringLiteral("Q:\\memo.txt") << int(Opened::unmappedDrive) << QStringLiteral("Q:");
     QTest::newRow("unmapped share")
         << QStringLiteral("\\\\srv\\docs\\memo.txt") << int(Opened::unmappedShare)
         << QStringLiteral("\\\\srv\\docs");
@@ -421,7 +422,7 @@ void TestDesktopShell::windowsPathsThatCannotOpenSayWhy() {
     const Opened opened = m_shell->open(file, QStringLiteral("/"));
     qputenv("PATH", path);
     QCOMPARE(int(opened), failure);
-    QTEST(windowsRoot(file), "root");
+    QTEST(wine::windowsRoot(file), "root");
 }
 
 // Through the prefix's drive C:, its names in another case and with a trailing dot.

@@ -129,6 +129,8 @@ public:
             m_screens = std::make_unique<ScreenWatch>(std::move(changed));
     }
 
+    void flush() override { x11::flush(); }
+
 private:
     // A file, never a folder, whatever its content: Windows goes by the name alone.
     static bool isWindowsProgram(const ShellTarget& target) {
@@ -144,11 +146,6 @@ private:
 };
 
 } // namespace
-
-QString windowsRoot(const QString& path) {
-    const std::optional<WindowsPath> windows = wine::readWindowsPath(path);
-    return windows ? windows->rootText() : QString();
-}
 
 std::unique_ptr<Shell> createDesktopShell() {
     // Under a bare window manager Qt knows no icon theme beyond hicolor, which holds few

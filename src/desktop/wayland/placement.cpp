@@ -1,4 +1,4 @@
-#include "desktop/placement.h"
+#include "desktop/desktop_shell.h"
 
 #include "forms/dialogs.h"
 #include "product/product.h"

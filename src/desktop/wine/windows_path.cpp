@@ -1,4 +1,5 @@
 #include "wine/windows_path.h"
+#include "wine/windows_root.h"
 
 namespace {
 
@@ -96,6 +97,11 @@ QString WindowsPath::text() const {
 }
 
 namespace wine {
+
+QString windowsRoot(const QString& path) {
+    const std::optional<WindowsPath> windows = readWindowsPath(path);
+    return windows ? windows->rootText() : QString();
+}
 
 std::optional<WindowsPath> readWindowsPath(const QString& text) {
     const QStringView whole(text);

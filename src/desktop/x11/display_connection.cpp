@@ -1,4 +1,4 @@
-#include "desktop/display_connection.h"
+#include "desktop/desktop_shell.h"
 
 #include "x11/x11.h"
 
@@ -13,7 +13,7 @@ bool setHere = false;
 
 } // namespace
 
-namespace display {
+namespace x11 {
 
 QString unreachableReason() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -55,4 +55,4 @@ void flush() {
         xcb_flush(c);
 }
 
-} // namespace display
+} // namespace x11

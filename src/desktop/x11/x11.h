@@ -52,4 +52,7 @@ void changeState(xcb_window_t window, const std::vector<xcb_atom_t>& add,
 // for it before, without asking the server what the property holds.
 void giveStatesBeforeMapping(xcb_window_t window, const std::vector<xcb_atom_t>& add);
 
+// Sends what waits for the X server now, not when the event loop next goes to sleep.
+void flush();
+
 } // namespace x11

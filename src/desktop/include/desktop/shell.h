@@ -57,10 +57,6 @@ constexpr bool foundNothing(Opened opened) {
     return false;
 }
 
-// The drive ("D:") or network share ("\\server\share") a Windows path starts from; empty for
-// any other path.
-QString windowsRoot(const QString& path);
-
 // What the windows ask of the desktop. One Linux implementation (createDesktopShell); tests
 // pass their own.
 class Shell {
@@ -118,4 +114,8 @@ public:
     // primary, monitors that come or go, a panel that comes, goes or changes what it keeps.
     // Nothing is asked while nothing changes. An empty function stops the calls.
     virtual void watchScreens(std::function<void()> changed) = 0;
+
+    // Sends what waits for the display now, not when the event loop next goes to sleep: a
+    // window just shown is mapped while the program goes on making the rest.
+    virtual void flush() {}
 };

@@ -2,7 +2,68 @@
 
 #include "desktop/shell.h"
 
+#include <QString>
+
 #include <memory>
+
+// What main settles on the desktop around the making of the application object, and the Shell
+// it then makes.
+
+// How the bar is put at the top of the screen in this session: settled before the application
+// object is made, since that is when the toolkit picks its platform.
+struct Placement {
+    enum class Mode {
+        // Not a Wayland session: the toolkit's own choice, the X11 path.
+        notWayland,
+        // The user named the platform in QT_QPA_PLATFORM.
+        users,
+        // A dock with its strut, through Xwayland, where the compositor keeps X11 docks in place.
+        x11Dock,
+        // A layer surface of the compositor's, anchored to the top of the output.
+        layerSurface,
+        // Nothing here can place the bar; `why` says what is missing.
+        none
+    };
+    Mode mode = Mode::notWayland;
+    // For the user, in the program's language; empty outside Wayland sessions.
+    QString why;
+};
+
+namespace wayland {
+
+// On a Wayland session, picks the path that places the bar (sets the toolkit's platform, and
+// its shell integration for a layer surface) and prints one line on stderr saying which and
+// why. Outside one, does nothing.
+Placement choosePlacement();
+
+// After the application object is made: programs started from the launcher get the
+// environment the program was given, not the choice made for it.
+void afterConnecting(const Placement& placement);
+
+// Tells the user, in a stop box, why the bar cannot be placed.
+void explainNoPlacement(const Placement& placement);
+
+} // namespace wayland
+
+// How the program talks to the X server, settled around the making of the application object.
+namespace x11 {
+
+// Before anything else that needs the screen: when the toolkit is going to take the X server
+// and none answers, the line that says so, naming the display; empty otherwise. The toolkit's
+// own way is an abort that blames the installation. Another platform asked for, or a Wayland
+// session, is left to the toolkit.
+QString unreachableReason();
+
+// Before the application object connects: every picture goes to the server in the request
+// that draws it, not through shared memory. The bar draws a few hundred bytes a minute, and
+// with shared memory each drawing first waits for the server to let go of the last one: a
+// round trip that wakes the program twice more than the drawing itself.
+void beforeConnecting();
+
+// After it: programs started from the launcher get the environment the program was given.
+void afterConnecting();
+
+} // namespace x11
 
 // The Shell of a Linux desktop: GIO for documents, addresses and desktop entries, a direct
 // spawn for executables, the icon theme for icons (with the desktop's usual theme behind the
