@@ -45,7 +45,6 @@ public:
     void withdraw();
     static QString path();
 
-    uint revision() const { return m_revision; }
     bool contains(int id) const;
     // The item's properties of those names (all of them when none is named); defaults too, so
     // a host never has to know them.

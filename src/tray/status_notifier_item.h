@@ -15,12 +15,13 @@ class QMenu;
 class QTimer;
 
 // The icon as a StatusNotifierItem on the session bus, for the panels that show only items of
-// that kind. It offers itself to the bus's watcher whenever one appears, also one started
-// after the program, and reports a host's presses. Its menu goes on the bus beside it, for
-// the hosts that draw the menu of a right press themselves and never ask the item. When the session bus goes away, the item waits for one
-// at the same address, asking less and less often, and offers itself there again. The bus
-// reaches it through the adaptor generated from org.kde.StatusNotifierItem.xml; the methods,
-// properties and signals named as there are what that adaptor calls, reads and relays.
+// that kind. It offers itself to the bus's watcher whenever one appears, also one started after
+// the program, and reports a host's presses. Its menu goes on the bus beside it, for the hosts
+// that draw the menu of a right press themselves and never ask the item. When the session bus
+// goes away, the item waits for one at the same address, asking less and less often, and offers
+// itself there again. The bus reaches it through the adaptor generated from
+// org.kde.StatusNotifierItem.xml; the methods, properties and signals named as there are what
+// that adaptor calls, reads and relays.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Category READ category CONSTANT)

@@ -403,11 +403,10 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
         << int(Opened::windowsProgramWithoutWine) << "L0"
         << editor + "Windows のプログラムです。Wine をインストールすると起動できます"
                     "（Debian のパッケージ: wine）。";
-    QTest::newRow("unmapped drive")
-        << int(Opened::unmappedDrive) << "L6"
-        << QStringLiteral("「予定」を開けません。\n") + pathOnDrive +
-               "\nドライブ D: は Wine に割り当てられていません。"
-               "winecfg の「ドライブ」で割り当てられます。";
+    QTest::newRow("unmapped drive") << int(Opened::unmappedDrive) << "L6"
+                                    << QStringLiteral("「予定」を開けません。\n") + pathOnDrive +
+                                           "\nドライブ D: は Wine に割り当てられていません。"
+                                           "winecfg の「ドライブ」で割り当てられます。";
     QTest::newRow("unmapped share")
         << int(Opened::unmappedShare) << "L7"
         << QStringLiteral("「共有」を開けません。\n") + pathOnShare +

@@ -63,7 +63,6 @@ public:
     // Lays the bar out and places the windows again once the screen changed.
     void followScreen();
 
-    Shell& shell() { return m_shell; }
     EntryStore& entries() { return *m_entries; }
 
     Form1& form1();
