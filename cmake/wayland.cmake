@@ -130,7 +130,13 @@ set_target_properties(tenmado_layer_shell PROPERTIES
 target_include_directories(tenmado_layer_shell SYSTEM PRIVATE ${gen} ${private})
 target_include_directories(tenmado_layer_shell PRIVATE ${TENMADO_DESKTOP_PARTS})
 target_link_libraries(tenmado_layer_shell PRIVATE Qt6::WaylandClient Qt6::GuiPrivate Qt6::Widgets
-    PkgConfig::WAYLAND_CLIENT)
+    PkgConfig::WAYLAND_CLIENT ${CMAKE_DL_LIBS})
+# The plugin runs only with the very library whose private headers it was built with.
+target_compile_definitions(tenmado_layer_shell PRIVATE
+    TENMADO_QT_WAYLAND_VERSION="${Qt6WaylandClient_VERSION}")
+# The program checks at start that the plugin is the shell integration in use.
+target_compile_definitions(tenmado_wayland PRIVATE TENMADO_LAYER_SHELL_BUILT)
+target_link_libraries(tenmado_wayland PRIVATE Qt6::GuiPrivate)
 # Made with the program, since the program looks for it when it starts on such a desktop.
 add_dependencies(tenmado_wayland tenmado_layer_shell)
 install(TARGETS tenmado_layer_shell

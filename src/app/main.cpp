@@ -44,11 +44,14 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = handToRunningInstance(instance, line.command))
         return *status;
 
-    const Placement placement = wayland::choosePlacement();
+    Placement placement = wayland::choosePlacement();
+    // Said on stderr already; without a display the toolkit could only abort.
+    if (placement.mode == Placement::Mode::unreachable)
+        return 1;
     x11::beforeConnecting();
     QApplication app(argc, argv);
     x11::afterConnecting();
-    wayland::afterConnecting(placement);
+    placement = wayland::afterConnecting(placement);
     if (placement.mode == Placement::Mode::none) {
         wayland::explainNoPlacement(placement);
         return 1;

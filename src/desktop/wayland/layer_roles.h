@@ -10,4 +10,7 @@ inline constexpr char strip[] = "tenmadoStrip";
 inline constexpr char inFront[] = "tenmadoInFront";
 // The integration's key, as QT_WAYLAND_SHELL_INTEGRATION names it.
 inline constexpr char shellKey[] = "tenmado-layer-shell";
+// Set on the application by an integration that will not run with the toolkit's Wayland
+// client library: the version it was built against and the one in use.
+inline constexpr char otherLibrary[] = "tenmadoOtherWaylandLibrary";
 } // namespace wayland::layer

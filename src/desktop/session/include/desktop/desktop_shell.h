@@ -15,14 +15,16 @@ struct Placement {
     enum class Mode {
         // Not a Wayland session: the toolkit's own choice, the X11 path.
         notWayland,
-        // The user named the platform in QT_QPA_PLATFORM.
+        // The user named a platform other than Wayland in QT_QPA_PLATFORM.
         users,
         // A dock with its strut, through Xwayland, where the compositor keeps X11 docks in place.
         x11Dock,
         // A layer surface of the compositor's, anchored to the top of the output.
         layerSurface,
         // Nothing here can place the bar; `why` says what is missing.
-        none
+        none,
+        // Neither the compositor nor an X server answers: there is nothing to show a box on.
+        unreachable
     };
     Mode mode = Mode::notWayland;
     // For the user, in the program's language; empty outside Wayland sessions.
@@ -37,8 +39,9 @@ namespace wayland {
 Placement choosePlacement();
 
 // After the application object is made: programs started from the launcher get the
-// environment the program was given, not the choice made for it.
-void afterConnecting(const Placement& placement);
+// environment the program was given, not the choice made for it. Returns the placement as it
+// turned out: none where the layer surfaces could not be loaded after all.
+Placement afterConnecting(const Placement& placement);
 
 // Tells the user, in a stop box, why the bar cannot be placed.
 void explainNoPlacement(const Placement& placement);
