@@ -373,20 +373,26 @@ class CommandLine(DesktopTestCase):
         dead = next(n for n in range(500, 1000)
                     if not os.path.exists("/tmp/.X11-unix/X%d" % n)
                     and not os.path.exists("/tmp/.X%d-lock" % n))
-        for case, display, platform, said in (
-            ("no DISPLAY", None, None, "DISPLAY is not set"),
-            ("a server that is gone", ":%d" % dead, None, "X display ':%d'" % dead),
-            ("xcb asked for", ":%d" % dead, "xcb", "X display ':%d'" % dead),
-            ("not a display name", "no:where", None, "'no:where'"),
+        # A compositor's socket that nothing listens on, named by its path.
+        gone = os.path.join(os.path.dirname(probe.config_home), "wayland-gone")
+        no_compositor = "no Wayland compositor answers"
+        for case, display, platform, wayland, said in (
+            ("no DISPLAY", None, None, None, "DISPLAY is not set"),
+            ("a server that is gone", ":%d" % dead, None, None, "X display ':%d'" % dead),
+            ("xcb asked for", ":%d" % dead, "xcb", None, "X display ':%d'" % dead),
+            ("not a display name", "no:where", None, None, "'no:where'"),
+            ("a compositor that is gone", None, None, gone, no_compositor),
+            ("a compositor that is gone, Wayland asked for", None, "wayland", gone,
+             no_compositor),
         ):
             with self.subTest(case):
                 probe.env = {k: v for k, v in self.desktop.env.items()
                              if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
                 probe.env["XDG_CONFIG_HOME"] = probe.config_home
-                if display is not None:
-                    probe.env["DISPLAY"] = display
-                if platform is not None:
-                    probe.env["QT_QPA_PLATFORM"] = platform
+                for name, value in (("DISPLAY", display), ("QT_QPA_PLATFORM", platform),
+                                    ("WAYLAND_DISPLAY", wayland)):
+                    if value is not None:
+                        probe.env[name] = value
                 status, out, err = probe.again()
                 self.assertEqual((status, out), (1, ""), err)
                 self.assertEqual(len(err.splitlines()), 1, err)

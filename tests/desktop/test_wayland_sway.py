@@ -14,6 +14,8 @@ import tempfile
 import time
 import unittest
 
+from desktop import Shot
+
 EXE = os.environ.get("TENMADO_EXE", "")
 ARTIFACTS = os.environ.get("TENMADO_ARTIFACTS", tempfile.gettempdir())
 PLUGIN = os.path.join(
@@ -29,6 +31,11 @@ HELP_PANEL = (148, 21, 177, 313)  # its left edge on the launcher's right edge, 
 PALETTE = (125, 45)
 MAKERS_PAGE = (478, 125)
 REGISTRATION = (478, 129)
+
+
+def is_red(rgb):
+    r, g, b = rgb
+    return r > 180 and g < 80 and b < 80
 
 
 def wait_for(check, seconds=15):
@@ -101,6 +108,8 @@ class Sway(unittest.TestCase):
             DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"),
             QT_ACCESSIBILITY="0",
             NO_AT_BRIDGE="1",
+            # As sway sessions export it for every Qt program.
+            QT_QPA_PLATFORM="wayland",
         )
 
     def stop(self, process):
@@ -201,6 +210,91 @@ class Sway(unittest.TestCase):
         shot = wait_for(launcher_shown, 5)
         self.assertTrue(shot, "no launcher at 35, 20 after a click on ファイル")
         self.assertNotEqual(self.pixel(shot, 30, 200), GREY, "the launcher starts left of 35")
+
+    def run_program(self, exe=EXE, **env):
+        """The program started with `env` over the session's own (None removes a variable), and
+        the file its stderr goes to."""
+        err = os.path.join(self.work, "tenmado-%d.err" % len(os.listdir(self.work)))
+        env = {k: v for k, v in dict(self.env, **env).items() if v is not None}
+        with open(err, "w") as f:
+            program = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL, stderr=f)
+        self.addCleanup(self.stop, program)
+        return program, err
+
+    def said(self, err):
+        with open(err, errors="replace") as f:
+            return f.read()
+
+    def test_the_platform_variable_naming_wayland_leaves_the_bar_a_layer_surface(self):
+        for platform in (None, "wayland", "wayland;xcb", "wayland-egl"):
+            with self.subTest(QT_QPA_PLATFORM=platform):
+                program, err = self.run_program(QT_QPA_PLATFORM=platform)
+                self.assertTrue(wait_for(lambda: self.workspace()["rect"]["y"] == BAR_HEIGHT),
+                                "no strip kept free: " + self.said(err))
+                self.assertEqual(self.windows(self.swaymsg("-t", "get_tree")), [])
+                self.assertIn("the bar is a layer surface", self.said(err))
+                subprocess.run([EXE, "--quit"], env=self.env, check=True, timeout=10)
+                self.assertEqual(program.wait(10), 0)
+                self.assertTrue(wait_for(lambda: self.workspace()["rect"]["y"] == 0))
+        # xcb is the X11 path, followed as it is: this session has no X server.
+        program, err = self.run_program(QT_QPA_PLATFORM="xcb")
+        self.assertEqual(program.wait(10), 1)
+        self.assertIn("no X display to show on", self.said(err))
+
+    def stop_box_shown(self, name):
+        """The box, an ordinary window of sway's with the program's name, and its red sign."""
+        self.assertTrue(wait_for(lambda: [w.get("name") for w in
+                                          self.windows(self.swaymsg("-t", "get_tree"))]
+                                 == ["Tenmado"]), "no stop box")
+
+        def red():
+            shot = self.screenshot(name)
+            ppm = subprocess.run(["convert", shot, "-depth", "8", "ppm:-"], check=True,
+                                 stdout=subprocess.PIPE).stdout
+            return Shot(ppm, shot).count((WIDTH // 4, HEIGHT // 4, WIDTH * 3 // 4, HEIGHT * 3 // 4),
+                                          is_red) > 100
+
+        self.assertTrue(wait_for(red), "the stop box's sign was not drawn")
+        # No bar: nothing keeps a strip free.
+        self.assertEqual(self.workspace()["rect"]["y"], 0)
+
+    def test_a_layer_surface_plugin_not_in_use_gives_the_stop_box(self):
+        # Beside an executable copied elsewhere: no plugin, or a file that is none.
+        copied, junk = (os.path.join(self.work, name) for name in ("copied", "junk"))
+        for folder in (copied, junk):
+            os.makedirs(os.path.join(folder, "plugins", "wayland-shell-integration"))
+            shutil.copy(EXE, folder)
+        with open(os.path.join(junk, "plugins", "wayland-shell-integration",
+                               os.path.basename(PLUGIN)), "w") as f:
+            f.write("not a library\n")
+        # The library in use as the loader finds it, under the name of the next version.
+        ldd = subprocess.run(["ldd", PLUGIN], check=True, stdout=subprocess.PIPE).stdout.decode()
+        (soname, path), = [(line.split()[0], line.split()[2]) for line in ldd.splitlines()
+                           if "libQt6WaylandClient" in line]
+        built = os.path.realpath(path).rsplit(".so.", 1)[1]
+        major_minor, patch = built.rsplit(".", 1)
+        other = os.path.join(self.work, "other-qt")
+        os.mkdir(other)
+        renamed = "libQt6WaylandClient.so.%s.%d" % (major_minor, int(patch) + 1)
+        shutil.copy(os.path.realpath(path), os.path.join(other, renamed))
+        os.symlink(renamed, os.path.join(other, soname))
+        for case, exe, env, line in (
+            ("copied out of the build", os.path.join(copied, "tenmado"), {},
+             "layer surface plugin (libtenmado-layer-shell.so) is not beside it"),
+            ("a plugin that does not load", os.path.join(junk, "tenmado"), {},
+             "the layer surface plugin did not load"),
+            ("another version of the library", EXE, {"LD_LIBRARY_PATH": other},
+             "built against Qt's Wayland client library %s" % built),
+        ):
+            with self.subTest(case):
+                program, err = self.run_program(exe, **env)
+                self.stop_box_shown(case.replace(" ", "-"))
+                self.assertIn(line, self.said(err))
+                # The box waits for its OK.
+                self.assertIsNone(program.poll())
+                self.stop(program)
+                self.assertTrue(wait_for(lambda: not self.windows(
+                    self.swaymsg("-t", "get_tree"))))
 
     def start_bus(self):
         path = os.path.join(self.work, "bus")

@@ -1,6 +1,6 @@
-"""The program under weston without Xwayland, headless: weston offers neither layer surfaces
-nor an X server for an X11 dock, so no bar can be placed, and the program says so in a stop
-box, never with a bar floating mid-screen.
+"""The program under weston, headless: weston offers no layer surfaces, and puts an X11 dock
+mid-screen like any window, so no bar can be placed, with Xwayland or without, and the program
+says so in a stop box, never with a bar floating mid-screen.
 
 weston runs with --debug, which lets any client take a screenshot (weston-screenshooter); its
 own clients (the desktop shell, the keyboard) end with it."""
@@ -8,6 +8,7 @@ own clients (the desktop shell, the keyboard) end with it."""
 import ctypes
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -48,20 +49,23 @@ class Weston(unittest.TestCase):
             DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"),
             QT_ACCESSIBILITY="0",
             NO_AT_BRIDGE="1",
+            QT_QPA_PLATFORM="wayland",
         )
         # weston's own clients, orphaned when it ends, come to this process to be waited for.
         ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         self.addCleanup(Desktop._reap_orphans)
+
+    def start_weston(self, *options):
         self.weston_log = os.path.join(self.work, "weston.log")
         with open(self.weston_log, "w") as log:
             self.weston = subprocess.Popen(
                 ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
                  "--socket=wayland-tenmado", "--width=%d" % WIDTH, "--height=%d" % HEIGHT,
-                 "--idle-time=0", "--no-config"],
+                 "--idle-time=0", "--no-config", *options],
                 env=self.env, cwd=self.work, stdout=log, stderr=subprocess.STDOUT,
             )
         self.addCleanup(Desktop.end, self.weston)
-        socket = os.path.join(runtime, "wayland-tenmado")
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "wayland-tenmado")
         try:
             wait_until(lambda: self.weston.poll() is not None or os.path.exists(socket),
                        timeout=20, message="weston")
@@ -82,6 +86,24 @@ class Weston(unittest.TestCase):
         return Shot(ppm, png)
 
     def test_a_stop_box_says_the_bar_cannot_be_placed(self):
+        self.start_weston()
+        self.stop_box_shown("weston-stop-box.png")
+
+    @unittest.skipIf(not shutil.which("Xwayland"), "Xwayland is not installed")
+    def test_an_x_server_through_xwayland_changes_nothing(self):
+        # weston starts Xwayland when the first X client comes; until then it holds the socket.
+        self.start_weston("--xwayland")
+        display = wait_until(lambda: self.xwayland_display(), timeout=20,
+                             message="weston's X display")
+        self.env["DISPLAY"] = display
+        self.stop_box_shown("weston-xwayland-stop-box.png")
+
+    def xwayland_display(self):
+        with open(self.weston_log, errors="replace") as f:
+            found = re.search(r"xserver listening on display (:\d+)", f.read())
+        return found and found.group(1)
+
+    def stop_box_shown(self, artifact):
         stderr = os.path.join(self.work, "tenmado.err")
         with open(stderr, "w") as err:
             program = subprocess.Popen([EXE], env=self.env, cwd=self.work,
@@ -103,10 +125,9 @@ class Weston(unittest.TestCase):
             timeout=15, message="the stop box on the screen",
         )
         os.makedirs(ARTIFACTS, exist_ok=True)
-        shutil.copy(shot.path, os.path.join(ARTIFACTS, "weston-stop-box.png"))
+        shutil.copy(shot.path, os.path.join(ARTIFACTS, artifact))
         # The box waits for its OK; the program ends only then.
         self.assertIsNone(program.poll())
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -43,7 +43,8 @@ def xwayland_of(pid):
 class XwaylandDesktop(Desktop):
     """A compositor's session in place of Xvfb and a window manager. The program's
     environment names both the Wayland socket and Xwayland's display, as a session's does,
-    and no toolkit platform: the program chooses its own."""
+    and the toolkit platform sessions export for every Qt program: the program still chooses
+    its own path."""
 
     def __init__(self, name, command, env=None, copied=False):
         super().__init__(WIDTH, HEIGHT, tray=None)
@@ -54,7 +55,7 @@ class XwaylandDesktop(Desktop):
             copy = os.path.join(self.root, os.path.basename(command[0]))
             shutil.copy(shutil.which(command[0]), copy)
             self.command[0] = copy
-        del self.env["QT_QPA_PLATFORM"]
+        self.env["QT_QPA_PLATFORM"] = "wayland"
         self.env["WAYLAND_DISPLAY"] = "wayland-tenmado"
 
     def start(self):
