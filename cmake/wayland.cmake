@@ -141,3 +141,23 @@ target_link_libraries(tenmado_wayland PRIVATE Qt6::GuiPrivate)
 add_dependencies(tenmado_wayland tenmado_layer_shell)
 install(TARGETS tenmado_layer_shell
     LIBRARY DESTINATION ${TENMADO_PLUGIN_DIR}/wayland-shell-integration)
+
+# The Debian package runs the plugin only with the very library its headers came from, which
+# Debian builds from the same source as the toolkit's Wayland platform: both are pinned to the
+# version installed here (dpkg-shlibdeps alone would allow any later one).
+get_target_property(wayland_client Qt6::WaylandClient LOCATION)
+get_filename_component(wayland_client ${wayland_client} REALPATH)
+execute_process(COMMAND dpkg-query -S ${wayland_client} OUTPUT_VARIABLE owner
+    RESULT_VARIABLE failed ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX MATCH "^[^:]+" owner "${owner}")
+if(NOT failed AND owner)
+    foreach(package ${owner} qt6-wayland)
+        execute_process(COMMAND dpkg-query -W -f=\${Version} ${package}
+            OUTPUT_VARIABLE version ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(version)
+            set_property(GLOBAL APPEND PROPERTY TENMADO_PACKAGE_DEPENDS "${package} (= ${version})")
+        else()
+            set_property(GLOBAL APPEND PROPERTY TENMADO_PACKAGE_DEPENDS ${package})
+        endif()
+    endforeach()
+endif()

@@ -221,6 +221,27 @@ class Install(unittest.TestCase):
         # Every text the program shows is Japanese.
         self.assertIn("fonts-ipafont-gothic | fonts-noto-cjk", depends)
 
+    @unittest.skipIf(not os.path.exists(os.path.join(BUILD, LAYER_SHELL)),
+                     "this build has no layer surfaces")
+    def test_package_carries_the_layer_surfaces_pinned_to_their_library(self):
+        _, unpacked = self.package()
+        found = [os.path.relpath(os.path.join(folder, name), unpacked)
+                 for folder, _, names in os.walk(unpacked) for name in names
+                 if name == os.path.basename(LAYER_SHELL)]
+        self.assertEqual(found, [os.path.join("usr", LIBDIR, "tenmado", LAYER_SHELL)])
+        # The library the plugin links, at the very version installed here.
+        ldd = subprocess.run(["ldd", os.path.join(BUILD, LAYER_SHELL)], check=True,
+                             stdout=subprocess.PIPE).stdout.decode()
+        (library,) = [line.split()[2] for line in ldd.splitlines()
+                      if "libQt6WaylandClient" in line]
+        owner = subprocess.run(["dpkg", "-S", os.path.realpath(library)], check=True,
+                               stdout=subprocess.PIPE).stdout.decode().split(":")[0]
+        depends = [item.strip() for item in self.field("Depends").split(",")]
+        for package in (owner, "qt6-wayland"):
+            version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                                     check=True, stdout=subprocess.PIPE).stdout.decode()
+            self.assertIn("%s (= %s)" % (package, version), depends)
+
     def test_lintian_finds_no_error_or_warning(self):
         deb, _ = self.package()
         run = subprocess.run(
