@@ -3,6 +3,7 @@
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
 #include "desktop/shell.h"
+#include "forms/screen.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
 #include "launcher/launcher_panel.h"
@@ -103,6 +104,11 @@ void Program::followScreen() {
 }
 
 void Program::placeForScreen() {
+    // While every monitor is off, the toolkit's stand-in screen has no size: a bar as wide as
+    // that is hidden, and stays hidden when a monitor comes back. All stays as it was for the
+    // last one until the next.
+    if (screen::geometry().isEmpty())
+        return;
     if (m_form1)
         m_form1->followScreen();
     if (m_form5)

@@ -459,6 +459,78 @@ class Sway(unittest.TestCase):
             self.assertTrue(wait_for(followed, 5),
                             "the bar or the palette did not follow the output to " + size)
 
+    def start_nested(self):
+        """A sway inside this one, whose output is a window here: closing that window takes
+        its only output away, as a monitor switched off does; `create_output` gives it a new
+        one. Returns the environment of a session of the inner sway."""
+        runtime = os.path.join(self.work, "nested-runtime")
+        os.mkdir(runtime, 0o700)
+        os.chown(runtime, 65534, 65534)
+        config = os.path.join(self.work, "nested.conf")
+        with open(config, "w") as f:
+            f.write("xwayland disable\n")
+        os.chmod(config, 0o644)
+        log = open(os.path.join(self.work, "nested.log"), "w")
+        self.addCleanup(log.close)
+        nested = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config],
+            env=dict(PATH=os.environ["PATH"], HOME=self.work, XDG_RUNTIME_DIR=runtime,
+                     WAYLAND_DISPLAY=self.env["WAYLAND_DISPLAY"], WLR_BACKENDS="wayland",
+                     WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"),
+            stdout=log, stderr=subprocess.STDOUT,
+        )
+        self.addCleanup(self.stop, nested)
+        socket = os.path.join(runtime, "wayland-1")
+        ipc = wait_for(lambda: os.path.exists(socket) and next(
+            (os.path.join(runtime, n) for n in os.listdir(runtime) if n.startswith("sway-ipc.")),
+            None))
+        self.assertTrue(ipc, "the inner sway did not start")
+        return dict(self.env, WAYLAND_DISPLAY=socket, SWAYSOCK=ipc,
+                    XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"))
+
+    def test_the_bar_and_the_launcher_come_back_with_an_output(self):
+        inner = self.start_nested()
+
+        def inner_msg(*args):
+            return json.loads(subprocess.run(["swaymsg", "-r", *args], env=inner, check=True,
+                                             stdout=subprocess.PIPE).stdout)
+
+        def inner_area():
+            spaces = [w for w in inner_msg("-t", "get_workspaces") if w["visible"]]
+            return spaces and spaces[0]["rect"]
+
+        def inner_shot(name):
+            shot = os.path.join(ARTIFACTS, "sway-nested-%s.png" % name)
+            subprocess.run(["grim", shot], env=inner, check=True)
+            return shot
+
+        program = subprocess.Popen([EXE], env=inner, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, program)
+        self.assertTrue(wait_for(lambda: (a := inner_area()) and a["y"] == BAR_HEIGHT), "no bar")
+        subprocess.run([EXE, "--launcher"], env=inner, check=True, timeout=10)
+        self.assertTrue(wait_for(lambda: self.pixel(inner_shot("launcher"), 85, 220) == GREY),
+                        "no launcher")
+
+        self.swaymsg('[app_id="wlroots"]', "kill")
+        self.assertTrue(wait_for(lambda: not inner_msg("-t", "get_outputs")), "the output stayed")
+        inner_msg("create_output")
+        (output,) = wait_for(lambda: inner_msg("-t", "get_outputs"))
+        width, height = output["rect"]["width"], output["rect"]["height"]
+        area = wait_for(lambda: (a := inner_area()) and a["y"] == BAR_HEIGHT and a)
+        self.assertEqual(area, {"x": 0, "y": BAR_HEIGHT, "width": width,
+                                "height": height - BAR_HEIGHT})
+
+        def back():
+            shot = inner_shot("back")
+            # The bar's black bottom edge to the right end, the launcher at its place.
+            return (self.pixel(shot, width - 300, BAR_HEIGHT - 1) == (0, 0, 0)
+                    and self.pixel(shot, 300, 10)[0] > 150
+                    and self.pixel(shot, 85, 220) == GREY) and shot
+
+        self.assertTrue(wait_for(back, 5), "the bar or the launcher did not come back")
+        subprocess.run([EXE, "--quit"], env=inner, check=True, timeout=10)
+        self.assertEqual(program.wait(10), 0)
+
     @unittest.skipIf(not POINTER or not shutil.which("waybar"),
                      "the tests' virtual pointer or waybar is missing")
     def test_the_palette_stays_clear_of_a_panel_along_the_bottom(self):

@@ -7,11 +7,14 @@
 
 #include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 using QtWaylandClient::QWaylandWindow;
 
@@ -32,11 +35,43 @@ bool isPopup(const QWindow* window) {
 
 // The output of the window's screen: the primary one, which holds the bar, unless the window
 // was put on another. Left to the compositor, a window would open on the output in use.
+// While no output is left the toolkit puts the windows on a stand-in screen of its own, which
+// has none.
 ::wl_output* outputOf(const QWindow* window) {
     const QScreen* screen = window->screen();
-    if (!screen || !screen->handle())
+    if (!screen || !screen->handle() || screen->handle()->isPlaceholder())
         return nullptr;
     return static_cast<QtWaylandClient::QWaylandScreen*>(screen->handle())->output();
+}
+
+bool anOutputLeft() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [](const QScreen* s) {
+        return s->handle() && !s->handle()->isPlaceholder();
+    });
+}
+
+// A new surface for a window whose surface the compositor closed, made as a showing makes it,
+// but under the window: the window stays shown for the program, which need not know. Without
+// an output the compositor would close the new one too: it waits for the first to come. Where
+// the toolkit made the window anew meanwhile (it does, moving windows off a screen that went),
+// the closed surface is gone already.
+void remakeSurface(const QPointer<QWindow>& window, const QPointer<QObject>& closed) {
+    if (!window || !closed || !window->isVisible() || !window->handle())
+        return;
+    if (!anOutputLeft()) {
+        auto* waiting = new QObject(closed);
+        QObject::connect(qApp, &QGuiApplication::screenAdded, waiting, [window, closed, waiting] {
+            delete waiting;
+            // Once the toolkit has moved the windows off its stand-in screen onto the new one.
+            QMetaObject::invokeMethod(
+                qApp, [window, closed] { remakeSurface(window, closed); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    QPlatformWindow* platform = window->handle();
+    platform->setVisible(false);
+    platform->setVisible(true);
 }
 
 } // namespace
@@ -151,18 +186,13 @@ void LayerSurface::zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t wid
     m_exposeRegion = QRegion();
 }
 
-// The output went away: shown again, the window gets a surface on an output still there.
+// The output went away, and the surface with it.
 void LayerSurface::zwlr_layer_surface_v1_closed() {
     QPointer<QWindow> w = window()->window();
+    QPointer<QObject> closed = this;
+    // Not from within this surface, which the new one replaces.
     QMetaObject::invokeMethod(
-        qApp,
-        [w] {
-            if (w && w->isVisible()) {
-                w->hide();
-                w->show();
-            }
-        },
-        Qt::QueuedConnection);
+        qApp, [w, closed] { remakeSurface(w, closed); }, Qt::QueuedConnection);
 }
 
 void LayerSurface::setWindowGeometry(const QRect& rect) {
