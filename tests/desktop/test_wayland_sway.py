@@ -459,6 +459,32 @@ class Sway(unittest.TestCase):
             self.assertTrue(wait_for(followed, 5),
                             "the bar or the palette did not follow the output to " + size)
 
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_the_eyes_look_where_the_pointer_jumped_into_the_bar(self):
+        self.start_program()
+        self.click(150, 8)  # "表示": the eyes
+        eyes = (256, 0, 32, BAR_HEIGHT)
+        right, left, away = (400, 10), (20, 19), (600, 400)
+
+        def gaze_after(*jumps):
+            for x, y in jumps:
+                # Each jump is made by a pointer device of its own, which the compositor adds
+                # to the seat and takes away again: the program's pointer is made anew first.
+                time.sleep(0.3)
+                self.click(x, y, "move")
+            # The eyes are redrawn at the first tick after the move: the picture settles.
+            time.sleep(0.3)
+            return wait_for(lambda: (g := self.region(self.screenshot("eyes"), eyes))
+                            == self.region(self.screenshot("eyes"), eyes) and g)
+
+        looking_right = gaze_after(right)
+        # Each time the pointer comes into the bar from outside, in one jump: no motion over
+        # the bar comes after that first event.
+        looking_left = gaze_after(away, left)
+        self.assertTrue(looking_left != looking_right, "the eyes kept their gaze")
+        self.assertTrue(gaze_after(away, right) == looking_right, "no look to the right again")
+        self.assertTrue(gaze_after(away, left) == looking_left, "no look to the left again")
+
     def start_nested(self):
         """A sway inside this one, whose output is a window here: closing that window takes
         its only output away, as a monitor switched off does; `create_output` gives it a new

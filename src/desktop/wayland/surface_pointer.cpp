@@ -1,6 +1,7 @@
 #include "wayland/surface_pointer.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
@@ -39,15 +40,30 @@ void SurfacePointer::stop() {
     m_started = false;
 }
 
+std::optional<QPoint> SurfacePointer::position() {
+    if (m_entered)
+        return m_entered;
+    return PointerDisplay::position();
+}
+
 // The windows get every motion over them, whatever their widgets track; the widgets see the
 // same event after the filter, unchanged.
 bool SurfacePointer::eventFilter(QObject* watched, QEvent* event) {
+    if (!qobject_cast<QWindow*>(watched))
+        return false;
     switch (event->type()) {
-    case QEvent::MouseMove:
     case QEvent::Enter:
-    case QEvent::Leave:
-        if (qobject_cast<QWindow*>(watched))
+        m_entered = static_cast<QEnterEvent*>(event)->globalPosition().toPoint();
+        emit moved();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+        m_entered.reset();
+        if (event->type() == QEvent::MouseMove)
             emit moved();
+        break;
+    case QEvent::Leave:
+        emit moved();
         break;
     default:
         break;

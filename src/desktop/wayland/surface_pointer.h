@@ -22,6 +22,7 @@ public:
 
     bool reportsMotion() override { return true; }
     void listen(bool on) override;
+    std::optional<QPoint> position() override;
 
 signals:
     void moved();
@@ -31,4 +32,7 @@ protected:
 
 private:
     bool m_started = false;
+    // Where the pointer came into a window, until it moves there: the toolkit's own pointer
+    // position follows motion and presses, not the coming in.
+    std::optional<QPoint> m_entered;
 };

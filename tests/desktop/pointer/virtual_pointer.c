@@ -1,8 +1,8 @@
 /* Moves a pointer of its own to a point of the output and clicks there, as a mouse would:
  *
- *   virtual_pointer X Y WIDTH HEIGHT [right]
+ *   virtual_pointer X Y WIDTH HEIGHT [right|move]
  *
- * with the left button, or the right one when asked.
+ * with the left button, or the right one when asked; `move` moves it there alone, in one jump.
  * The compositor (sway, or another that offers virtual pointers) must be named by
  * WAYLAND_DISPLAY. Ends with 0 once the compositor has taken every event. */
 #define _POSIX_C_SOURCE 200809L
@@ -55,11 +55,14 @@ static void send(struct wl_display* display, struct zwlr_virtual_pointer_v1* poi
 }
 
 int main(int argc, char** argv) {
-    if (argc < 5 || argc > 6 || (argc == 6 && strcmp(argv[5], "right") != 0)) {
-        fputs("usage: virtual_pointer X Y WIDTH HEIGHT [right]\n", stderr);
+    const char* how = argc == 6 ? argv[5] : "";
+    if (argc < 5 || argc > 6 ||
+        (argc == 6 && strcmp(how, "right") != 0 && strcmp(how, "move") != 0)) {
+        fputs("usage: virtual_pointer X Y WIDTH HEIGHT [right|move]\n", stderr);
         return 2;
     }
-    const uint32_t button = argc == 6 ? buttonRight : buttonLeft;
+    const uint32_t button = strcmp(how, "right") == 0 ? buttonRight : buttonLeft;
+    const int click = strcmp(how, "move") != 0;
     const uint32_t x = (uint32_t)atoi(argv[1]), y = (uint32_t)atoi(argv[2]);
     const uint32_t width = (uint32_t)atoi(argv[3]), height = (uint32_t)atoi(argv[4]);
     struct wl_display* display = wl_display_connect(NULL);
@@ -80,10 +83,12 @@ int main(int argc, char** argv) {
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(found.manager, found.seat);
     zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, width, height);
     send(display, pointer);
-    zwlr_virtual_pointer_v1_button(pointer, now(), button, pressed);
-    send(display, pointer);
-    zwlr_virtual_pointer_v1_button(pointer, now(), button, released);
-    send(display, pointer);
+    if (click) {
+        zwlr_virtual_pointer_v1_button(pointer, now(), button, pressed);
+        send(display, pointer);
+        zwlr_virtual_pointer_v1_button(pointer, now(), button, released);
+        send(display, pointer);
+    }
     zwlr_virtual_pointer_v1_destroy(pointer);
     zwlr_virtual_pointer_manager_v1_destroy(found.manager);
     wl_display_roundtrip(display);
