@@ -65,37 +65,9 @@ class Sway(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="tenmado-sway-")
         self.addCleanup(shutil.rmtree, self.work, True)
         os.chmod(self.work, 0o755)
-        compositor_runtime = os.path.join(self.work, "sway-runtime")
-        os.mkdir(compositor_runtime, 0o700)
-        os.chown(compositor_runtime, 65534, 65534)
-        config = os.path.join(self.work, "sway.conf")
-        with open(config, "w") as f:
-            f.write("output HEADLESS-1 resolution 1280x800 position 0,0\nxwayland disable\n")
-        os.chmod(config, 0o644)
-        env = dict(
-            PATH=os.environ["PATH"],
-            HOME=self.work,
-            XDG_RUNTIME_DIR=compositor_runtime,
-            WLR_BACKENDS="headless",
-            WLR_LIBINPUT_NO_DEVICES="1",
-            WLR_RENDERER="pixman",
-        )
-        self.sway_log = open(os.path.join(self.work, "sway.log"), "w")
-        self.addCleanup(self.sway_log.close)
-        self.sway = subprocess.Popen(
-            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-             "sway", "-c", config],
-            env=env, stdout=self.sway_log, stderr=subprocess.STDOUT,
-        )
-        self.addCleanup(self.stop, self.sway)
-        socket = os.path.join(compositor_runtime, "wayland-1")
-
-        def ipc():
-            names = [n for n in os.listdir(compositor_runtime) if n.startswith("sway-ipc.")]
-            return os.path.exists(socket) and names and os.path.join(compositor_runtime, names[0])
-
-        ipc_socket = wait_for(ipc)
-        self.assertTrue(ipc_socket, "sway did not start")
+        socket, ipc_socket = self.start_sway(
+            "sway", "output HEADLESS-1 resolution 1280x800 position 0,0\nxwayland disable\n",
+            WLR_BACKENDS="headless")
         runtime = os.path.join(self.work, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = dict(
@@ -111,6 +83,32 @@ class Sway(unittest.TestCase):
             # As sway sessions export it for every Qt program.
             QT_QPA_PLATFORM="wayland",
         )
+
+    def start_sway(self, name, config_text, **env):
+        """A sway of the test's own, run as user nobody (it refuses to run as root) with
+        `env`; its Wayland socket and its IPC socket once it listens on both."""
+        runtime = os.path.join(self.work, name + "-runtime")
+        os.mkdir(runtime, 0o700)
+        os.chown(runtime, 65534, 65534)
+        config = os.path.join(self.work, name + ".conf")
+        with open(config, "w") as f:
+            f.write(config_text)
+        os.chmod(config, 0o644)
+        log = open(os.path.join(self.work, name + ".log"), "w")
+        self.addCleanup(log.close)
+        sway = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config],
+            env=dict(PATH=os.environ["PATH"], HOME=self.work, XDG_RUNTIME_DIR=runtime,
+                     WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman", **env),
+            stdout=log, stderr=subprocess.STDOUT,
+        )
+        self.addCleanup(self.stop, sway)
+        socket = os.path.join(runtime, "wayland-1")
+        ipc = wait_for(lambda: os.path.exists(socket) and next(
+            (os.path.join(runtime, n) for n in os.listdir(runtime) if n.startswith("sway-ipc.")),
+            None))
+        self.assertTrue(ipc, name + " did not start")
+        return socket, ipc
 
     def stop(self, process):
         if process.poll() is None:
@@ -489,28 +487,8 @@ class Sway(unittest.TestCase):
         """A sway inside this one, whose output is a window here: closing that window takes
         its only output away, as a monitor switched off does; `create_output` gives it a new
         one. Returns the environment of a session of the inner sway."""
-        runtime = os.path.join(self.work, "nested-runtime")
-        os.mkdir(runtime, 0o700)
-        os.chown(runtime, 65534, 65534)
-        config = os.path.join(self.work, "nested.conf")
-        with open(config, "w") as f:
-            f.write("xwayland disable\n")
-        os.chmod(config, 0o644)
-        log = open(os.path.join(self.work, "nested.log"), "w")
-        self.addCleanup(log.close)
-        nested = subprocess.Popen(
-            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config],
-            env=dict(PATH=os.environ["PATH"], HOME=self.work, XDG_RUNTIME_DIR=runtime,
-                     WAYLAND_DISPLAY=self.env["WAYLAND_DISPLAY"], WLR_BACKENDS="wayland",
-                     WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"),
-            stdout=log, stderr=subprocess.STDOUT,
-        )
-        self.addCleanup(self.stop, nested)
-        socket = os.path.join(runtime, "wayland-1")
-        ipc = wait_for(lambda: os.path.exists(socket) and next(
-            (os.path.join(runtime, n) for n in os.listdir(runtime) if n.startswith("sway-ipc.")),
-            None))
-        self.assertTrue(ipc, "the inner sway did not start")
+        socket, ipc = self.start_sway("nested", "xwayland disable\n", WLR_BACKENDS="wayland",
+                                      WAYLAND_DISPLAY=self.env["WAYLAND_DISPLAY"])
         return dict(self.env, WAYLAND_DISPLAY=socket, SWAYSOCK=ipc,
                     XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"))
 
