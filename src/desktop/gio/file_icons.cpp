@@ -5,6 +5,7 @@
 #include "desktop/shell.h"
 #include "gio/shell_target.h"
 #include "icons/icon_cache.h"
+#include "icons/regular_file.h"
 #include "wine/windows_side.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -79,7 +81,11 @@ QImage bestPicture(QImageReader& reader) {
 }
 
 QPixmap pictureIcon(const QString& path) {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = icons::openRegular(path);
+    if (!file)
+        return {};
+    // The name's suffix still helps tell the format, where the content alone cannot.
+    QImageReader reader(file.get(), QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);
     // Only icon files hold one picture per size; an animation's frames are not worth reading.
     if (reader.format() == "ico" && reader.imageCount() > 1)
@@ -135,11 +141,12 @@ QPixmap namedIcon(QString name) {
 }
 
 QPixmap entryIcon(const QString& path) {
-    if (QFileInfo(path).size() > largestEntry)
+    const std::optional<QByteArray> bytes = icons::readRegular(path, largestEntry);
+    if (!bytes)
         return {};
     GKeyFile* keys = g_key_file_new();
     gchar* icon = nullptr;
-    if (g_key_file_load_from_file(keys, QFile::encodeName(path).constData(), G_KEY_FILE_NONE,
+    if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE,
                                   nullptr))
         icon = g_key_file_get_locale_string(keys, G_KEY_FILE_DESKTOP_GROUP,
                                             G_KEY_FILE_DESKTOP_KEY_ICON, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "wine/windows_side.h"
 
+#include "icons/regular_file.h"
 #include "wine/shell_link.h"
 #include "wine/wine_prefix.h"
 
@@ -89,10 +90,10 @@ Opened start(const QString& path, const QString& folder) {
 }
 
 QString shortcutTarget(const QString& path) {
-    QFile file(path);
-    if (file.size() > largestShortcut || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = icons::readRegular(path, largestShortcut);
+    if (!bytes)
         return {};
-    const ShellLink link = readShellLink(file.readAll());
+    const ShellLink link = readShellLink(*bytes);
     if (!link.targetPath.isEmpty()) {
         const QString target = linuxPath(link.targetPath);
         if (!target.isEmpty() && QFileInfo::exists(target))
@@ -109,6 +110,9 @@ QString shortcutTarget(const QString& path) {
 }
 
 QByteArray programIcon(const QString& path) {
+    // The tool would wait on a FIFO, or read a device without end, until it is stopped.
+    if (!icons::openRegular(path))
+        return {};
     QProcess wrestool;
     wrestool.setStandardInputFile(QProcess::nullDevice());
     wrestool.setStandardErrorFile(QProcess::nullDevice());
