@@ -24,6 +24,7 @@ private slots:
     void onlyWindowsProgramsKeepTheWindowsSpelling();
     void readsShortcuts_data();
     void readsShortcuts();
+    void readsTheShortcutsOwnIcon();
     void damagedShortcutsReadEmpty();
 
 private:
@@ -160,7 +161,11 @@ struct LinkParts {
     QString localBaseUnicode; // when set, the header gives the UTF-16 texts too
     QByteArray share;         // "\\server\share" in code-page bytes
     QByteArray suffix;
-    QString relative; // a UTF-16 relative path string
+    QString relative;  // a UTF-16 relative path string
+    QString folder;    // the working folder, UTF-16
+    QString arguments; // UTF-16
+    QString icon;      // the icon location, UTF-16
+    qint32 iconIndex = 0;
     bool idList = false;
 };
 
@@ -175,10 +180,15 @@ QByteArray shortcut(const LinkParts& p) {
         flags |= 0x2;
     if (!p.relative.isEmpty())
         flags |= 0x8;
+    const QList<std::pair<quint32, QString>> strings{
+        {0x8, p.relative}, {0x10, p.folder}, {0x20, p.arguments}, {0x40, p.icon}};
+    for (const auto& [flag, text] : strings)
+        flags |= text.isEmpty() ? 0 : flag;
     QByteArray link =
         u32(0x4C) +
         QByteArray("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16) +
         u32(flags);
+    link += QByteArray(0x38 - link.size(), '\0') + u32(quint32(p.iconIndex));
     link += QByteArray(0x4C - link.size(), '\0');
     if (p.idList)
         link += u16(6) + QByteArray("\x04\x00\xAA\xBB\x00\x00", 6);
@@ -216,8 +226,10 @@ QByteArray shortcut(const LinkParts& p) {
             header += u32(localUnicodeOffset) + u32(suffixUnicodeOffset);
         link += header + body;
     }
-    if (!p.relative.isEmpty())
-        link += u16(p.relative.size()) + utf16z(p.relative).chopped(2);
+    for (const auto& [flag, text] : strings) {
+        if (!text.isEmpty())
+            link += u16(text.size()) + utf16z(text).chopped(2);
+    }
     return link;
 }
 
@@ -256,6 +268,32 @@ void TestWinePrefix::readsShortcuts() {
     const ShellLink link = wine::readShellLink(bytes);
     QTEST(link.targetPath, "target");
     QTEST(link.relativePath, "relative");
+}
+
+// The icon setting comes last of the strings, after the folder and the arguments, which are
+// skipped whole.
+void TestWinePrefix::readsTheShortcutsOwnIcon() {
+    LinkParts parts;
+    parts.localBase = "C:\\Tools\\run.exe";
+    parts.relative = u"..\\Tools\\run.exe"_s;
+    parts.folder = u"C:\\作業"_s;
+    parts.arguments = u"/x \"a b\""_s;
+    parts.icon = u"C:\\Icons\\tools.dll"_s;
+    parts.iconIndex = -101;
+    ShellLink link = wine::readShellLink(shortcut(parts));
+    QCOMPARE(link.targetPath, u"C:\\Tools\\run.exe"_s);
+    QCOMPARE(link.relativePath, u"..\\Tools\\run.exe"_s);
+    QCOMPARE(link.iconLocation, u"C:\\Icons\\tools.dll"_s);
+    QCOMPARE(link.iconIndex, -101);
+    parts.icon.clear();
+    parts.iconIndex = 2;
+    link = wine::readShellLink(shortcut(parts));
+    QCOMPARE(link.iconLocation, QString());
+    // Cut inside the icon's string: the rest still reads, the icon does not.
+    parts.icon = u"C:\\Icons\\tools.dll"_s;
+    link = wine::readShellLink(shortcut(parts).chopped(4));
+    QCOMPARE(link.targetPath, u"C:\\Tools\\run.exe"_s);
+    QCOMPARE(link.iconLocation, QString());
 }
 
 // Every cut of a good shortcut, and offsets pointing past its end, read as no target at all

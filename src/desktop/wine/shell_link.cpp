@@ -16,6 +16,9 @@ constexpr quint32 hasTargetIdList = 0x1;
 constexpr quint32 hasLinkInfo = 0x2;
 constexpr quint32 hasName = 0x4;
 constexpr quint32 hasRelativePath = 0x8;
+constexpr quint32 hasWorkingFolder = 0x10;
+constexpr quint32 hasArguments = 0x20;
+constexpr quint32 hasIconLocation = 0x40;
 constexpr quint32 isUnicode = 0x80;
 constexpr quint32 forceNoLinkInfo = 0x100;
 
@@ -106,6 +109,35 @@ QString linkInfoTarget(const Reader& r, qsizetype at) {
     return {};
 }
 
+// The strings that follow in a fixed order, each a count of characters and the characters; a
+// string cut short ends the reading, and what was read before it stays.
+void readStrings(const Reader& r, const QByteArray& bytes, quint32 flags, qsizetype at,
+                 ShellLink& link) {
+    const qsizetype unit = (flags & isUnicode) ? 2 : 1;
+    for (const quint32 part :
+         {hasName, hasRelativePath, hasWorkingFolder, hasArguments, hasIconLocation}) {
+        if (!(flags & part))
+            continue;
+        const auto count = r.u16(at);
+        if (!count || at + 2 + *count * unit > bytes.size())
+            return;
+        QString text;
+        if (part == hasRelativePath || part == hasIconLocation) {
+            if (unit == 1) {
+                text = codepage::fromCp932(bytes.mid(at + 2, *count));
+            } else {
+                for (qsizetype i = 0; i < *count; ++i)
+                    text += QChar(*r.u16(at + 2 + 2 * i));
+            }
+        }
+        if (part == hasRelativePath)
+            link.relativePath = text;
+        else if (part == hasIconLocation)
+            link.iconLocation = text;
+        at += 2 + *count * unit;
+    }
+}
+
 } // namespace
 
 namespace wine {
@@ -115,7 +147,8 @@ ShellLink readShellLink(const QByteArray& bytes) {
     if (r.u32(0) != headerSize || !r.holds(4, linkClassId, 16))
         return {};
     const auto flags = r.u32(0x14);
-    if (!flags)
+    const auto iconIndex = r.u32(0x38);
+    if (!flags || !iconIndex)
         return {};
     qsizetype at = headerSize;
     if (*flags & hasTargetIdList) {
@@ -125,6 +158,7 @@ ShellLink readShellLink(const QByteArray& bytes) {
         at += 2 + *idListSize;
     }
     ShellLink link;
+    link.iconIndex = qint32(*iconIndex);
     if ((*flags & hasLinkInfo) && !(*flags & forceNoLinkInfo)) {
         const auto infoSize = r.u32(at);
         if (!infoSize)
@@ -135,24 +169,7 @@ ShellLink readShellLink(const QByteArray& bytes) {
         const auto infoSize = r.u32(at);
         at += infoSize.value_or(0);
     }
-    // The strings follow in a fixed order, each a count of characters and the characters.
-    const qsizetype unit = (*flags & isUnicode) ? 2 : 1;
-    for (const quint32 part : {hasName, hasRelativePath}) {
-        if (!(*flags & part))
-            continue;
-        const auto count = r.u16(at);
-        if (!count || at + 2 + *count * unit > bytes.size())
-            return link;
-        if (part == hasRelativePath) {
-            if (unit == 1) {
-                link.relativePath = codepage::fromCp932(bytes.mid(at + 2, *count));
-            } else {
-                for (qsizetype i = 0; i < *count; ++i)
-                    link.relativePath += QChar(*r.u16(at + 2 + 2 * i));
-            }
-        }
-        at += 2 + *count * unit;
-    }
+    readStrings(r, bytes, *flags, at, link);
     return link;
 }
 
