@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <optional>
 #include <utility>
@@ -76,33 +77,34 @@ Form5::~Form5() = default;
 
 // Every showing reads all entries afresh, so an entry edited by hand while the program runs
 // shows its new value the next time the panel opens. Their icons are drawn as the desktop last
-// gave them, and each entry's file is looked at again once the panel is on the screen: an icon
-// seldom changes between two showings, and the files' status alone, when the system no longer
-// has it at hand (after a while of other work, or on a slow or network disk), takes tens of
-// milliseconds for 25 entries.
+// found them, and each entry's file is looked at again, away from the windows, once the panel
+// is on the screen: an icon seldom changes between two showings, and the files themselves may
+// be slow to answer (a network disk, a Windows program's resources read by a tool), or never
+// answer at all. A row's new icon is drawn when it comes.
 void Form5::activate() {
-    showEntries(Icon::asLastGiven);
+    showEntries();
     m_filesToLookAt = true;
 }
 
 // Everything a showing does before its first paint that can be done ahead: the window, the
-// rows' icons, titles and tips as the list is now, every file looked at, and one paint off the
+// rows' titles and tips as the list is now, their icons asked for, and one paint off the
 // screen, which renders the titles' glyphs (some 2 ms for 25 titles) into the toolkit's glyph
 // cache, where the first paint on the screen finds them. The first showing reads the list
 // afresh all the same, and finds it laid out unless it changed since.
 void Form5::prepare() {
     winId();
-    showEntries(Icon::lookedUp);
+    showEntries();
+    lookAtFilesAgain();
     const qreal ratio = devicePixelRatioF();
     QImage scratch((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
     scratch.setDevicePixelRatio(ratio);
     render(&scratch);
 }
 
-void Form5::showEntries(Icon how) {
+void Form5::showEntries() {
     const EntryStore::Entries entries = m_entries.ReadEntries();
     for (int i = 0; i < EntryStore::slotCount; ++i)
-        showRow(i, entries[i], how);
+        showRow(i, entries[i]);
 }
 
 void Form5::paintEvent(QPaintEvent* event) {
@@ -112,16 +114,32 @@ void Form5::paintEvent(QPaintEvent* event) {
         QMetaObject::invokeMethod(this, &Form5::lookAtFilesAgain, Qt::QueuedConnection);
 }
 
-// A row whose file changed since its icon was given is drawn again.
+// Asked for the rows as they are shown now: an answer for an entry no row shows any more is
+// not drawn.
 void Form5::lookAtFilesAgain() {
+    QStringList paths;
+    for (const Shown& shown : m_shown) {
+        if (!shown.path.isEmpty())
+            paths << shown.path;
+    }
+    m_shell.lookUpFileIcons(
+        paths, [panel = QPointer<Form5>(this)](const QString& path, const QPixmap& icon) {
+            if (panel)
+                panel->iconFound(path, icon);
+        });
+}
+
+void Form5::iconFound(const QString& path, const QPixmap& icon) {
     for (int i = 0; i < EntryStore::slotCount; ++i) {
         const Shown& shown = m_shown[size_t(i)];
-        showRow(i, {shown.title, shown.path}, Icon::lookedUp);
+        if (shown.path == path)
+            showRow(i, {shown.title, shown.path}, icon);
     }
 }
 
 void Form5::showEntry(int slot) {
     showRow(slot, m_entries.ReadEntry(slot));
+    lookAtFilesAgain();
 }
 
 void Form5::keyPressEvent(QKeyEvent* event) {
@@ -240,15 +258,15 @@ void Form5::start(int index) {
          .title = product::name()});
 }
 
-void Form5::showRow(int index, const Entry& entry, Icon how) {
+void Form5::showRow(int index, const Entry& entry) {
     // An unset entry has nothing to ask the desktop about.
     QPixmap icon;
-    if (!entry.path.isEmpty()) {
-        std::optional<QPixmap> given;
-        if (how == Icon::asLastGiven)
-            given = m_shell.lastFileIcon(entry.path);
-        icon = given ? *given : m_shell.fileIcon(entry.path);
-    }
+    if (!entry.path.isEmpty())
+        icon = m_shell.lastFileIcon(entry.path).value_or(m_shell.genericFileIcon());
+    showRow(index, entry, icon);
+}
+
+void Form5::showRow(int index, const Entry& entry, const QPixmap& icon) {
     const qreal density = Picture1[index]->devicePixelRatioF();
     Shown& shown = m_shown[size_t(index)];
     if (shown.density == density && shown.title == entry.title && shown.path == entry.path &&

@@ -18,6 +18,8 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +160,8 @@ private:
     QString path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
     QString odd(const QString& name) const { return path(oddFolderName + QLatin1Char('/') + name); }
     QString oddProgram() const { return odd(oddProgramName); }
+    // The icon the shell finds for `file`, waited for as the launcher waits for it.
+    QPixmap iconOf(const QString& file);
     QString viewer() const { return path(QStringLiteral("bin/tenmado-viewer")); }
     QString compiledProgram() const { return path(QStringLiteral("bin/tenmado-compiled")); }
     QStringList launchAndRecord(const QString& file, const QString& folder);
@@ -440,6 +444,17 @@ void TestDesktopShell::documentOnAWineDriveOpensWithItsHandler() {
     QCOMPARE(record[0], viewer());
 }
 
+QPixmap TestDesktopShell::iconOf(const QString& file) {
+    // Shared with the answer, which an asking that gave up would still receive.
+    const auto found = std::make_shared<std::optional<QPixmap>>();
+    m_shell->lookUpFileIcons({file},
+                             [found](const QString&, const QPixmap& icon) { *found = icon; });
+    // Nothing is asked for an empty entry.
+    if (!file.isEmpty() && !QTest::qWaitFor([&] { return found->has_value(); }, 20000))
+        qWarning("no icon came for %s", qPrintable(file));
+    return found->value_or(QPixmap());
+}
+
 void TestDesktopShell::icons_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QColor>("color"); // invalid: no icon
@@ -485,7 +500,7 @@ void TestDesktopShell::icons_data() {
 void TestDesktopShell::icons() {
     QFETCH(QString, file);
     QFETCH(QColor, color);
-    const QPixmap icon = m_shell->fileIcon(file);
+    const QPixmap icon = iconOf(file);
     QCOMPARE(icon.isNull(), !color.isValid());
     if (icon.isNull())
         return;
@@ -508,7 +523,7 @@ void TestDesktopShell::icons() {
 }
 
 void TestDesktopShell::pictureKeepsItsProportions() {
-    const QImage icon = m_shell->fileIcon(odd(QStringLiteral("wide.png"))).toImage();
+    const QImage icon = iconOf(odd(QStringLiteral("wide.png"))).toImage();
     QCOMPARE(icon.size(), QSize(16, 16));
     QCOMPARE(icon.pixelColor(8, 8), QColor(Qt::red));
     QCOMPARE(icon.pixelColor(8, 1).alpha(), 0);
@@ -518,7 +533,7 @@ void TestDesktopShell::pictureKeepsItsProportions() {
 // A bare machine without an icon theme still shows a program as something.
 void TestDesktopShell::programIconWithoutTheme() {
     QIcon::setThemeName(QString());
-    const QPixmap icon = m_shell->fileIcon(oddProgram());
+    const QPixmap icon = iconOf(oddProgram());
     QIcon::setThemeName(QStringLiteral("tenmado-test"));
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(16, 16));
@@ -530,33 +545,33 @@ void TestDesktopShell::iconFollowsItsFile() {
     const QString entryFile = path(QStringLiteral("pictures/changing.desktop"));
     writePicture(file, {24, 24}, Qt::red);
     writeFile(entryFile, entry("Exec=true\nIcon=" + file.toUtf8()));
-    const QPixmap first = m_shell->fileIcon(file);
+    const QPixmap first = iconOf(file);
     QCOMPARE(first.toImage().pixelColor(8, 8), QColor(Qt::red));
-    QCOMPARE(m_shell->fileIcon(file).cacheKey(), first.cacheKey());
-    const QPixmap fromEntry = m_shell->fileIcon(entryFile);
+    QCOMPARE(iconOf(file).cacheKey(), first.cacheKey());
+    const QPixmap fromEntry = iconOf(entryFile);
     QCOMPARE(fromEntry.toImage().pixelColor(8, 8), QColor(Qt::red));
 
     // Same size, same second: only the file's identity or its finer time tells it changed.
     // What was last given stays given, without a look at the file, until the file is looked at.
     writePicture(file, {24, 24}, Qt::blue);
     QCOMPARE(m_shell->lastFileIcon(file)->cacheKey(), first.cacheKey());
-    QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    QCOMPARE(iconOf(file).toImage().pixelColor(8, 8), QColor(Qt::blue));
     QCOMPARE(m_shell->lastFileIcon(file)->toImage().pixelColor(8, 8), QColor(Qt::blue));
     QVERIFY(!m_shell->lastFileIcon(path(QStringLiteral("pictures/never-shown.png"))));
     writeFile(entryFile, entry("Exec=true\nIcon=" + keyValue(odd(QStringLiteral("red.png")))));
-    QCOMPARE(m_shell->fileIcon(entryFile).toImage().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(iconOf(entryFile).toImage().pixelColor(8, 8), QColor(Qt::red));
 
     QVERIFY(QFile::remove(file));
-    QVERIFY(m_shell->fileIcon(file).isNull());
+    QVERIFY(iconOf(file).isNull());
     writePicture(file, {24, 24}, Qt::green);
-    QCOMPARE(m_shell->fileIcon(file).toImage().pixelColor(8, 8), QColor(Qt::green));
+    QCOMPARE(iconOf(file).toImage().pixelColor(8, 8), QColor(Qt::green));
 }
 
 // Icons outlive the process in the user's cache, but never a theme changed or updated in place.
 void TestDesktopShell::iconFollowsItsTheme() {
     const QString entryFile = odd(QStringLiteral("green.desktop"));
     const QString picture = path(QStringLiteral("icons/tenmado-test/16x16/apps/tenmado-green.png"));
-    const auto centre = [&] { return m_shell->fileIcon(entryFile).toImage().pixelColor(8, 8); };
+    const auto centre = [&] { return iconOf(entryFile).toImage().pixelColor(8, 8); };
     QCOMPARE(centre(), QColor(Qt::green));
     const QString cache = path(QStringLiteral("cache/tenmado/icons"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), 5000);

@@ -9,8 +9,9 @@ import struct
 import subprocess
 import sys
 
+import test_bar
 import test_launcher
-from desktop import DesktopTestCase, Tenmado, assert_never, log, wait_until
+from desktop import DesktopTestCase, Tenmado, assert_never, is_dark, log, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RED = (255, 0, 0)
@@ -190,6 +191,64 @@ class WineEntries(DesktopTestCase):
         self.click_row(panel, 1)
         wait_until(lambda: os.path.exists(marker), timeout=90, message="the shortcut to run")
         self.assert_list_untouched()
+
+    def test_hostile_shortcuts_and_a_hanging_icon_tool_leave_the_bar_answering(self):
+        drive = os.path.join(self.root, "drive c")
+        prefix = self.drive_prefix({"c": drive})
+        links = os.path.join(drive, "Links")
+        os.makedirs(links)
+        os.mkfifo(os.path.join(links, "menu.lnk"))
+        os.symlink("/dev/zero", os.path.join(links, "zero.lnk"))
+        tools = os.path.join(drive, "Tools")
+        os.makedirs(tools)
+        for name in ("one.exe", "two.exe"):
+            with open(os.path.join(tools, name), "wb") as f:
+                f.write(b"MZ")
+        # An icon tool that never answers, first on PATH; it notes each start.
+        fake_bin = os.path.join(self.root, "hanging bin")
+        os.makedirs(fake_bin)
+        started = os.path.join(self.root, "tool-pids")
+        with open(os.path.join(fake_bin, "wrestool"), "w") as f:
+            f.write("#!/bin/sh\necho $$ >> '%s'\nexec sleep 600\n" % started)
+        os.chmod(os.path.join(fake_bin, "wrestool"), 0o755)
+        panel = self.start_with([(0, "メニュー", "C:\\Links\\menu.lnk"),
+                                 (1, "ゼロ", "C:\\Links\\zero.lnk"),
+                                 (2, "一", "C:\\Tools\\one.exe"),
+                                 (3, "二", "C:\\Tools\\two.exe")], prefix,
+                                path=fake_bin + os.pathsep + self.desktop.env["PATH"])
+        wait_until(lambda: os.path.exists(started), timeout=10, message="the icon tool to start")
+        # While the tool hangs, the bar still answers the pointer and the panel its rows.
+        self.desktop.mousemove(226, 8)
+        shot = self.desktop.wait_for_shot(lambda s: "help" in test_bar.lit_titles(s), timeout=5,
+                                          message="the bar's highlight while the tool hangs")
+        shot.save_as(self.artifacts, "hover-while-the-tool-hangs")
+        for row in range(4):
+            self.assertGreater(shot.count(self.title_box(panel, row), is_dark), 5)
+        # Shown again, the panel reads its entries afresh and asks for their icons again.
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.panel(), timeout=5, message="the panel to hide")
+        test_launcher.Launcher.open_launcher(self)
+        # Each hanging tool is stopped and the rows after it looked at in their turn.
+        wait_until(lambda: self.tool_starts(started) >= 2, timeout=30,
+                   message="the second program's icon tool")
+        wait_until(lambda: not any(os.path.exists("/proc/%d" % pid)
+                                   for pid in self.tool_pids(started)), timeout=30,
+                   message="the hanging icon tools to be stopped")
+        self.assertTrue(self.program.is_alive())
+        self.assert_list_untouched()
+
+    @staticmethod
+    def title_box(panel, row):
+        x, y = test_launcher.Launcher.title_point(panel, row)
+        return x - 20, y - 8, x + 60, y + 7
+
+    @staticmethod
+    def tool_pids(path):
+        with open(path) as f:
+            return [int(line) for line in f if line.strip()]
+
+    def tool_starts(self, path):
+        return len(self.tool_pids(path))
 
     @staticmethod
     def whole_line(path):

@@ -7,14 +7,14 @@
 
 namespace {
 
-QPixmap square(QColor color) {
+QImage square(QColor color) {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
-    return QPixmap::fromImage(image);
+    return image;
 }
 
-QColor centre(const std::optional<QPixmap>& icon) {
-    return icon ? icon->toImage().pixelColor(8, 8) : QColor();
+QColor centre(const std::optional<QImage>& icon) {
+    return icon ? icon->pixelColor(8, 8) : QColor();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -33,6 +33,7 @@ private slots:
     void aNewStartFindsTheIcons();
     void aChangedFileIsDrawnAgain();
     void anotherEnvironmentForgetsEverything();
+    void aChangedOrNewTargetIsDrawnAgain();
     void aDamagedFileCountsAsEmpty_data();
     void aDamagedFileCountsAsEmpty();
     void aFolderThatCannotBeMadeLosesOnlyTheCopy();
@@ -66,10 +67,10 @@ void TestIconCache::aNewStartFindsTheIcons() {
     keepOne(Qt::red);
     IconCache next(cacheFile());
     next.setEnvironment("theme A");
-    const std::optional<QPixmap> icon =
+    const std::optional<QImage> icon =
         next.find(QStringLiteral("program"), m_program, FileStamp::of(m_program));
     QCOMPARE(centre(icon), QColor(Qt::red));
-    QCOMPARE(icon->deviceIndependentSize(), QSizeF(16, 16));
+    QCOMPARE(icon->size(), QSize(16, 16));
     // Only the entry's own text finds it, and only where it was drawn from.
     QVERIFY(!next.find(QStringLiteral("other"), m_program, FileStamp::of(m_program)));
     QVERIFY(!next.find(QStringLiteral("program"), m_dir.filePath(QStringLiteral("elsewhere")),
@@ -100,6 +101,33 @@ void TestIconCache::anotherEnvironmentForgetsEverything() {
     IconCache third(cacheFile());
     third.setEnvironment("theme A");
     QVERIFY(!third.find(QStringLiteral("program"), m_program, FileStamp::of(m_program)));
+}
+
+// A shortcut's icon is its target's: the target changed, or installed after the icon was drawn
+// without it, is drawn again, in this start and the next.
+void TestIconCache::aChangedOrNewTargetIsDrawnAgain() {
+    const QString target = m_dir.filePath(QStringLiteral("target.exe"));
+    QFile::remove(target);
+    const auto now = [&] { return QList<IconSource>{{target, FileStamp::of(target)}}; };
+    const QString shortcut = QStringLiteral("C:\\menu.lnk");
+    const FileStamp own = FileStamp::of(m_program);
+    IconCache cache(cacheFile());
+    cache.setEnvironment("theme A");
+    cache.insert(shortcut, m_program, own, square(Qt::gray), now());
+    QCOMPARE(cache.othersOf(shortcut), QStringList{target});
+    QCOMPARE(centre(cache.find(shortcut, m_program, own, now())), QColor(Qt::gray));
+    QVERIFY(!cache.find(shortcut, m_program, own));
+
+    writeFile(target, "MZ");
+    QVERIFY(!cache.find(shortcut, m_program, own, now()));
+    cache.insert(shortcut, m_program, own, square(Qt::red), now());
+    QVERIFY(cache.save());
+    writeFile(target, "MZ\0");
+    IconCache next(cacheFile());
+    next.setEnvironment("theme A");
+    QCOMPARE(next.othersOf(shortcut), QStringList{target});
+    QVERIFY(!next.find(shortcut, m_program, own, now()));
+    QCOMPARE(centre(next.lastGiven(shortcut)), QColor(Qt::red));
 }
 
 void TestIconCache::aDamagedFileCountsAsEmpty_data() {

@@ -58,6 +58,7 @@ private slots:
     void releaseReadsThePathAgain();
     void rightClickReloadsTheDialog();
     void showingReadsEveryEntryAfresh();
+    void iconsComeLater();
     void iconsSurviveRepaints();
     void failedOpeningSaysWhy_data();
     void failedOpeningSaysWhy();
@@ -334,7 +335,7 @@ void TestLauncherPanel::showingReadsEveryEntryAfresh() {
     Form5& panel = showPanel();
     QCOMPARE(panel.Label1[0]->caption(), QStringLiteral("エディタ"));
     QCOMPARE(panel.Label1[4]->caption(), QStringLiteral("四番"));
-    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::red));
+    QTRY_COMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::red));
     QCOMPARE(panel.Picture1[4]->surface().pixelColor(8, 8), colors::grey);
 
     panel.hide();
@@ -345,7 +346,7 @@ void TestLauncherPanel::showingReadsEveryEntryAfresh() {
     QCOMPARE(panel.Label1[4]->caption(), QString());
     QCOMPARE(panel.Label1[24]->caption(), QStringLiteral("最後"));
     QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), colors::grey);
-    QCOMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::green));
+    QTRY_COMPARE(panel.Picture1[24]->surface().pixelColor(8, 8), QColor(Qt::green));
     QCOMPARE(panel.Label1[25]->caption(), QStringLiteral("Cancel"));
 
     // The same entry, its file changed: the panel is drawn with the icon it had, without asking
@@ -363,9 +364,44 @@ void TestLauncherPanel::showingReadsEveryEntryAfresh() {
     QVERIFY(m_shell->iconRequests.contains(QStringLiteral("/nowhere")));
 }
 
+// The panel never waits for an icon: it shows at once, each row with the icon last found for
+// its entry or the generic one, and a row's icon is drawn when it comes, unless the row shows
+// another entry by then.
+void TestLauncherPanel::iconsComeLater() {
+    m_shell->holdIcons = true;
+    m_shell->genericIcon = solid(Qt::gray);
+    m_shell->icons.insert(pathEditor, solid(Qt::red));
+    m_shell->icons.insert(pathFour, solid(Qt::green));
+    Form5& panel = showPanel();
+    QCOMPARE(panel.Label1[0]->caption(), QStringLiteral("エディタ"));
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::gray));
+    QCOMPARE(panel.Picture1[1]->surface().pixelColor(8, 8), colors::grey); // unset
+    QTRY_VERIFY(m_shell->iconsAsked.contains(pathEditor));
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::gray));
+    m_shell->answerIcons();
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(panel.Picture1[4]->surface().pixelColor(8, 8), QColor(Qt::green));
+
+    // Shown again, as last found; row 4 now holds another entry before its answer comes.
+    panel.hide();
+    m_shell->icons.insert(pathEditor, solid(Qt::blue));
+    panel.show();
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::red));
+    QTRY_VERIFY(m_shell->iconsAsked.contains(pathFour));
+    writeFile(fixture().replace(pathFour, QStringLiteral("/usr/bin/other")));
+    m_program->entryChanged(4);
+    QCOMPARE(panel.Picture1[4]->surface().pixelColor(8, 8), QColor(Qt::gray));
+    m_shell->iconFound(pathFour, solid(Qt::green));
+    QCOMPARE(panel.Picture1[4]->surface().pixelColor(8, 8), QColor(Qt::gray));
+    QVERIFY(m_shell->iconsAsked.contains(QStringLiteral("/usr/bin/other")));
+    m_shell->answerIcons();
+    QCOMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::blue));
+}
+
 void TestLauncherPanel::iconsSurviveRepaints() {
     m_shell->icons.insert(pathEditor, solid(Qt::red));
     Form5& panel = showPanel();
+    QTRY_COMPARE(panel.Picture1[0]->surface().pixelColor(8, 8), QColor(Qt::red));
     const int requests = m_shell->iconRequests.size();
     panel.Picture1[0]->update();
     const QImage shown = panel.grab().toImage();

@@ -293,7 +293,7 @@ void TestRegistrationDialog::okSavesAndRefreshesThePanel() {
     QCOMPARE(panelSeen.hides, 0);
     QCOMPARE(panelSeen.shows, 0);
     QCOMPARE(panel.Label1[3]->caption(), title);
-    QCOMPARE(panel.Picture1[3]->surface().pixelColor(8, 8), QColor(Qt::red));
+    QTRY_COMPARE(panel.Picture1[3]->surface().pixelColor(8, 8), QColor(Qt::red));
     QCOMPARE(markedRow(), -1);
 }
 

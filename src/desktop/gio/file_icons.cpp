@@ -4,104 +4,27 @@
 
 #include "desktop/shell.h"
 #include "gio/shell_target.h"
-#include "icons/icon_cache.h"
-#include "icons/regular_file.h"
 #include "wine/windows_side.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QIcon>
-#include <QImageReader>
-#include <QPainter>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
+#include <utility>
 
 namespace {
 
 constexpr int side = 16;
-// A desktop entry is a few kilobytes; anything far larger is not one worth reading whole.
-constexpr qint64 largestEntry = 1 << 20;
 constexpr int saveDelayMs = 1000;
+// Far more than the launcher's rows: an asking beyond it is no launcher's.
+constexpr qsizetype mostQueued = 64;
 
 qreal pixelRatio() {
     return qApp ? qApp->devicePixelRatio() : 1.0;
-}
-
-// Scaled to fit, smoothly, and centred, so pictures of any shape keep their proportions.
-QPixmap onSquare(const QImage& picture) {
-    if (picture.isNull())
-        return {};
-    const qreal ratio = pixelRatio();
-    const int pixels = qRound(side * ratio);
-    // Scaled in full colour: Qt scales a 1-bit picture into a black and white pattern.
-    QImage fitted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                        .scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // Counted in the square's own pixels: an icon made for a dense screen keeps its ratio
-    // through the scaling and would otherwise cover only part of the square.
-    fitted.setDevicePixelRatio(1);
-    QImage square(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    square.fill(Qt::transparent);
-    QPainter painter(&square);
-    painter.drawImage((pixels - fitted.width()) / 2, (pixels - fitted.height()) / 2, fitted);
-    painter.end();
-    square.setDevicePixelRatio(ratio);
-    return QPixmap::fromImage(square);
-}
-
-QPixmap onSquare(const QIcon& icon) {
-    if (icon.isNull())
-        return {};
-    return onSquare(icon.pixmap(QSize(side, side), pixelRatio()).toImage());
-}
-
-// Of the pictures in an icon file, the smallest that is not smaller than the square.
-QImage bestPicture(QImageReader& reader) {
-    const int wanted = qRound(side * pixelRatio());
-    QImage best;
-    for (int i = 0; i < qMax(1, reader.imageCount()); ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        const QImage picture = reader.read();
-        if (picture.isNull())
-            continue;
-        const bool bestTooSmall = best.isNull() || best.width() < wanted;
-        if (bestTooSmall ? picture.width() > best.width()
-                         : picture.width() >= wanted && picture.width() < best.width())
-            best = picture;
-    }
-    return best;
-}
-
-QPixmap pictureIcon(const QString& path) {
-    const std::unique_ptr<QFile> file = icons::openRegular(path);
-    if (!file)
-        return {};
-    // The name's suffix still helps tell the format, where the content alone cannot.
-    QImageReader reader(file.get(), QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoTransform(true);
-    // Only icon files hold one picture per size; an animation's frames are not worth reading.
-    if (reader.format() == "ico" && reader.imageCount() > 1)
-        return onSquare(bestPicture(reader));
-    // Vector pictures and large photos are decoded straight at the size they are shown at.
-    // Palette pictures are not: decoded scaled, a one-colour palette comes out as the same
-    // pattern, and they are small to decode whole anyway.
-    const QSize full = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    const bool palette = format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
-                         format == QImage::Format_Indexed8;
-    if (full.isValid() && !palette && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const int pixels = qRound(side * pixelRatio());
-        reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatio));
-    }
-    return onSquare(reader.read());
 }
 
 // What the icons depend on besides their files: the themes, where themes are looked for, and
@@ -112,146 +35,10 @@ QString themeKey() {
            QString::number(pixelRatio());
 }
 
-// A theme lookup walks every size folder of every theme in the chain, thousands of file
-// system calls for one name: each name is looked up once per theme.
-QHash<QString, QPixmap>& themeIcons() {
-    static QHash<QString, QPixmap> icons;
-    return icons;
-}
-
-QPixmap themeIcon(const QString& name, const QIcon& fallback = {}) {
-    auto found = themeIcons().constFind(name);
-    if (found != themeIcons().constEnd())
-        return *found;
-    const QPixmap icon = onSquare(QIcon::fromTheme(name, fallback));
-    themeIcons().insert(name, icon);
-    return icon;
-}
-
-// An entry's Icon: an absolute path to a picture, or a name in the icon theme. Entries often
-// give the name with a file extension, which theme lookups do not expect.
-QPixmap namedIcon(QString name) {
-    if (QDir::isAbsolutePath(name))
-        return QFileInfo(name).isFile() ? pictureIcon(name) : QPixmap();
-    for (const char* extension : {".png", ".svg", ".xpm"}) {
-        if (name.endsWith(QLatin1String(extension)))
-            name.chop(4);
-    }
-    return name.isEmpty() ? QPixmap() : themeIcon(name);
-}
-
-QPixmap entryIcon(const QString& path) {
-    const std::optional<QByteArray> bytes = icons::readRegular(path, largestEntry);
-    if (!bytes)
-        return {};
-    GKeyFile* keys = g_key_file_new();
-    gchar* icon = nullptr;
-    if (g_key_file_load_from_data(keys, bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE,
-                                  nullptr))
-        icon = g_key_file_get_locale_string(keys, G_KEY_FILE_DESKTOP_GROUP,
-                                            G_KEY_FILE_DESKTOP_KEY_ICON, nullptr, nullptr);
-    g_key_file_free(keys);
-    const QString name = QString::fromUtf8(icon).trimmed();
-    g_free(icon);
-    return namedIcon(name);
-}
-
-QString canonical(const char* program) {
-    gchar* found = program && *program ? g_find_program_in_path(program) : nullptr;
-    const QString path =
-        found ? QFileInfo(QFile::decodeName(found)).canonicalFilePath() : QString();
-    g_free(found);
-    return path;
-}
-
-// The installed desktop entry whose Exec starts `program`. GIO's own search index already holds
-// the base name of every entry's program, so only the few entries it names are read.
-QString installedEntryFor(const QString& program) {
-    const QString wanted = QFileInfo(program).canonicalFilePath();
-    gchar*** groups = gio::library().g_desktop_app_info_search(
-        QFileInfo(program).fileName().toUtf8().constData());
-    QString entryPath;
-    for (gchar*** group = groups; group && *group; ++group) {
-        for (gchar** id = *group; *id && entryPath.isEmpty(); ++id) {
-            GDesktopAppInfo* entry = gio::library().g_desktop_app_info_new(*id);
-            if (!entry)
-                continue;
-            if (canonical(gio::library().g_app_info_get_executable(gio::applicationOf(entry))) ==
-                wanted)
-                entryPath =
-                    QFile::decodeName(gio::library().g_desktop_app_info_get_filename(entry));
-            gio::library().g_object_unref(entry);
-        }
-        g_strfreev(*group);
-    }
-    g_free(groups);
-    return entryPath;
-}
-
-// Without an icon theme (a bare window manager) the style's picture stands in, so a program
-// always shows some icon.
-QPixmap programIcon(const QString& path) {
-    const QString entry = installedEntryFor(path);
-    if (!entry.isEmpty()) {
-        const QPixmap icon = entryIcon(entry);
-        if (!icon.isNull())
-            return icon;
-    }
-    return themeIcon(QStringLiteral("application-x-executable"),
-                     QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-}
-
-QPixmap windowsProgramIcon(const QString& path);
-
-QPixmap lookUp(const ShellTarget& target) {
-    switch (target.kind) {
-    case ShellTarget::Kind::desktopEntry:
-        return entryIcon(target.location);
-    case ShellTarget::Kind::program:
-        if (wine::isWindowsProgramName(target.location))
-            return windowsProgramIcon(target.location);
-        return programIcon(target.location);
-    case ShellTarget::Kind::document:
-        if (wine::isWindowsProgramName(target.location))
-            return windowsProgramIcon(target.location);
-        if (target.contentType.startsWith(QLatin1String("image/")))
-            return pictureIcon(target.location);
-        return {};
-    default:
-        return {};
-    }
-}
-
-// A Windows program shows the first icon of its own resources, a shortcut its target's icon,
-// and either the generic program icon where there is none to show.
-QPixmap windowsProgramIcon(const QString& path) {
-    QString program = path;
-    if (path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
-        program = wine::shortcutTarget(path);
-        // A shortcut to a shortcut is not followed further.
-        if (!program.isEmpty() && !wine::isWindowsProgramName(program))
-            return lookUp(gio::findTarget(program, Shell::workingFolder()));
-    }
-    QByteArray icon = program.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
-                          ? QByteArray()
-                          : wine::programIcon(program);
-    QBuffer buffer(&icon);
-    QImageReader reader(&buffer, "ico");
-    const QPixmap drawn = icon.isEmpty() ? QPixmap() : onSquare(bestPicture(reader));
-    if (!drawn.isNull())
-        return drawn;
-    return themeIcon(QStringLiteral("application-x-executable"),
-                     QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-}
-
 // What, besides the themes' names, the icons depend on: the theme folders (a theme installed
 // or updated changes its folder) and the folders of desktop entries (a program's entry added or
-// removed). Looked at once per pass of the event loop, so the launcher's rows share one look.
+// removed).
 QByteArray folderStamps() {
-    static QByteArray stamps;
-    static bool fresh = false;
-    if (fresh)
-        return stamps;
     QStringList folders;
     const QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(),
                              QStringLiteral("hicolor")};
@@ -265,7 +52,7 @@ QByteArray folderStamps() {
         }
     }
     folders << QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    stamps.clear();
+    QByteArray stamps;
     for (const QString& folder : folders) {
         const FileStamp stamp = FileStamp::of(folder);
         stamps += QFile::encodeName(folder) + ' ' +
@@ -274,91 +61,193 @@ QByteArray folderStamps() {
                                 : QByteArray("-")) +
                   '\n';
     }
-    if (qApp) {
-        fresh = true;
-        QTimer::singleShot(0, qApp, [] { fresh = false; });
-    }
     return stamps;
 }
 
-IconCache& iconCache() {
-    static IconCache cache = [] {
-        const QString folder =
-            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        return IconCache(folder.isEmpty() ? QString() : folder + QStringLiteral("/tenmado/icons"));
-    }();
-    return cache;
-}
-
-// A new theme, or a new place to look for themes, may change every icon.
-void useEnvironment(IconCache& cache) {
-    static QByteArray names;
-    static QByteArray folders;
-    const QByteArray nowNames = themeKey().toUtf8();
-    const QByteArray nowFolders = folderStamps();
-    if (nowNames == names && nowFolders == folders)
-        return;
-    // Qt reads a theme's index once; a theme updated in place is read afresh.
-    if (!folders.isEmpty() && nowFolders != folders)
-        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
-    names = nowNames;
-    folders = nowFolders;
-    themeIcons().clear();
-    cache.setEnvironment(names + '\n' + folders);
-}
-
-// Written once the showing that looked the icons up is over; a lost write costs only time.
-void saveSoon(IconCache& cache) {
-    static bool pending = false;
-    if (pending || !cache.hasUnsavedChanges())
-        return;
-    if (!qApp) {
-        cache.save();
-        return;
+QStringList distinct(const QStringList& paths) {
+    QStringList once;
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && !once.contains(path) && once.size() < mostQueued)
+            once << path;
     }
-    pending = true;
-    QTimer::singleShot(saveDelayMs, qApp, [&cache] {
-        pending = false;
-        cache.save();
-    });
+    return once;
 }
 
 } // namespace
 
 namespace gio {
 
-QPixmap fileIcon16(const QString& path) {
-    const QString folder = Shell::workingFolder();
-    // A Windows path is looked at where the Wine prefix puts it; where it puts it nowhere,
-    // the entry names nothing to draw.
-    const QString mapped = wine::linuxPath(path);
-    // Addresses and missing files have no icon: telling so needs no GIO.
-    const QString location = localPath(mapped, folder);
-    const FileStamp stamp = FileStamp::of(location);
-    if (!stamp.exists)
-        return {};
-    IconCache& cache = iconCache();
-    useEnvironment(cache);
-    if (const std::optional<QPixmap> kept = cache.find(path, location, stamp))
-        return *kept;
-    const ShellTarget target = findTarget(mapped, folder);
-    const QPixmap icon = lookUp(target);
-    switch (target.kind) {
-    case ShellTarget::Kind::missing:    // something may yet appear by that name
-    case ShellTarget::Kind::unexamined: // GIO may load in another start
-    case ShellTarget::Kind::address:
-    case ShellTarget::Kind::otherHost:
-        return icon;
-    default:
-        break;
+FileIcons::FileIcons(QString cacheFile) : m_cache(std::move(cacheFile)) {}
+
+FileIcons::~FileIcons() {
+    if (m_worker) {
+        m_stop.request_stop();
+        m_worker->wait();
     }
-    cache.insert(path, target.location, FileStamp::of(target.location), icon);
-    saveSoon(cache);
-    return icon;
+    std::lock_guard lock(m_cacheLock);
+    m_cache.save();
 }
 
-std::optional<QPixmap> lastFileIcon16(const QString& path) {
-    return iconCache().lastGiven(path);
+void FileIcons::lookUp(const QStringList& paths, Found found) {
+    // Loaded here, on the windows' thread, before the worker uses it.
+    loadLibrary();
+    useEnvironment();
+    m_found = std::move(found);
+    const qreal ratio = pixelRatio();
+    {
+        std::lock_guard lock(m_jobsLock);
+        m_jobs.clear();
+        for (const QString& path : distinct(paths))
+            m_jobs.push_back({path, ratio});
+    }
+    m_wake.notify_one();
+    if (!m_worker) {
+        m_worker.reset(QThread::create([this, stop = m_stop.get_token()] { work(stop); }));
+        m_worker->start();
+    }
+}
+
+std::optional<QPixmap> FileIcons::last(const QString& path) {
+    const auto given = m_given.constFind(path);
+    if (given != m_given.cend())
+        return given->icon;
+    std::optional<QImage> kept;
+    {
+        std::lock_guard lock(m_cacheLock);
+        kept = m_cache.lastGiven(path);
+    }
+    if (!kept)
+        return std::nullopt;
+    return givenOut(m_given[path], *kept);
+}
+
+QPixmap FileIcons::generic() {
+    const QImage picture = themeIcon(genericProgramIconName(), true);
+    return givenOut(m_generic, picture);
+}
+
+void FileIcons::work(std::stop_token stop) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_jobsLock);
+            if (!m_wake.wait(lock, stop, [this] { return !m_jobs.empty(); }))
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        const std::optional<QImage> kept = keptFor(job.path);
+        FoundIcon found;
+        if (kept)
+            found.picture = *kept;
+        else
+            found = findIcon(job.path, job.ratio, stop);
+        if (stop.stop_requested())
+            return;
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, path = job.path, found, fromCache = kept.has_value()] {
+                deliver(path, found, fromCache);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+std::optional<QImage> FileIcons::keptFor(const QString& path) {
+    // Addresses and missing files have no icon: telling so needs no GIO.
+    const QString location = localPath(wine::linuxPath(path), Shell::workingFolder());
+    const FileStamp stamp = FileStamp::of(location);
+    if (!stamp.exists)
+        return QImage();
+    QStringList others;
+    {
+        std::lock_guard lock(m_cacheLock);
+        others = m_cache.othersOf(path);
+    }
+    // Looked at without the lock: the windows' thread takes it too.
+    QList<IconSource> now;
+    for (const QString& other : others)
+        now.append({other, FileStamp::of(other)});
+    std::lock_guard lock(m_cacheLock);
+    return m_cache.find(path, location, stamp, now);
+}
+
+void FileIcons::deliver(const QString& path, const FoundIcon& found, bool fromCache) {
+    QImage picture = fromCache ? found.picture : drawn(found);
+    if (found.failed) {
+        std::lock_guard lock(m_cacheLock);
+        picture = m_cache.lastGiven(path).value_or(picture);
+    } else if (!fromCache && !found.location.isEmpty()) {
+        std::lock_guard lock(m_cacheLock);
+        m_cache.insert(path, found.location, found.stamp, picture, found.others);
+    }
+    saveSoon();
+    if (m_found)
+        m_found(path, givenOut(m_given[path], picture));
+}
+
+QImage FileIcons::drawn(const FoundIcon& found) {
+    if (!found.picture.isNull())
+        return found.picture;
+    if (!found.themeName.isEmpty())
+        return themeIcon(found.themeName, found.generic);
+    return found.generic ? themeIcon(genericProgramIconName(), true) : QImage();
+}
+
+// A theme lookup walks every size folder of every theme in the chain, thousands of file system
+// calls for one name: each name is looked up once per theme. Without an icon theme (a bare
+// window manager) the style's picture stands in for the generic one, so a program always shows
+// some icon.
+QImage FileIcons::themeIcon(const QString& name, bool orGeneric) {
+    auto found = m_themeIcons.constFind(name);
+    if (found == m_themeIcons.cend()) {
+        const bool generic = name == genericProgramIconName();
+        const QIcon fallback =
+            generic ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon) : QIcon();
+        const QIcon icon = QIcon::fromTheme(name, fallback);
+        const QImage picture =
+            icon.isNull()
+                ? QImage()
+                : onSquare(icon.pixmap(QSize(side, side), pixelRatio()).toImage(), pixelRatio());
+        found = m_themeIcons.insert(name, picture);
+    }
+    if (found->isNull() && orGeneric && name != genericProgramIconName())
+        return themeIcon(genericProgramIconName(), true);
+    return *found;
+}
+
+// The same picture gives the same pixmap, so that a window can tell an icon unchanged.
+QPixmap FileIcons::givenOut(Given& given, const QImage& picture) {
+    if (given.picture != picture.cacheKey() || given.icon.isNull() != picture.isNull())
+        given = {picture.cacheKey(), picture.isNull() ? QPixmap() : QPixmap::fromImage(picture)};
+    return given.icon;
+}
+
+// A new theme, or a new place to look for themes, may change every icon.
+void FileIcons::useEnvironment() {
+    const QByteArray names = themeKey().toUtf8();
+    const QByteArray folders = folderStamps();
+    if (names == m_names && folders == m_folders)
+        return;
+    // Qt reads a theme's index once; a theme updated in place is read afresh.
+    if (!m_folders.isEmpty() && folders != m_folders)
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths());
+    m_names = names;
+    m_folders = folders;
+    m_themeIcons.clear();
+    std::lock_guard lock(m_cacheLock);
+    m_cache.setEnvironment(names + '\n' + folders);
+}
+
+// Written once the showing that looked the icons up is over; a lost write costs only time.
+void FileIcons::saveSoon() {
+    if (std::exchange(m_savePending, true))
+        return;
+    QTimer::singleShot(saveDelayMs, &m_context, [this] {
+        m_savePending = false;
+        std::lock_guard lock(m_cacheLock);
+        m_cache.save();
+    });
 }
 
 } // namespace gio

@@ -14,9 +14,11 @@
 namespace {
 
 constexpr char magic[] = "tenmado icons\n";
-constexpr quint32 version = 1;
+constexpr quint32 version = 2;
 // Far more than a launcher's entries; entries long gone make room for new ones.
 constexpr int mostKept = 200;
+// A shortcut's target and its icon's file.
+constexpr int mostOthers = 4;
 // A 16-pixel icon on the densest screen is a few hundred kilobytes at most; a file far larger
 // than all of them is not ours.
 constexpr int largestSide = 256;
@@ -42,6 +44,23 @@ QDataStream& operator>>(QDataStream& in, FileStamp& s) {
     s.modified = {time_t(mSec), long(mNsec)};
     s.changed = {time_t(cSec), long(cNsec)};
     return in;
+}
+
+void writeOthers(QDataStream& out, const QList<IconSource>& others) {
+    out << quint32(others.size());
+    for (const IconSource& other : others)
+        out << other.location << other.stamp;
+}
+
+bool readOthers(QDataStream& in, QList<IconSource>& others) {
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count > quint32(mostOthers))
+        return false;
+    others.resize(count);
+    for (IconSource& other : others)
+        in >> other.location >> other.stamp;
+    return in.status() == QDataStream::Ok;
 }
 
 // Raw pixels: a start reads them back without decoding anything.
@@ -104,16 +123,28 @@ void IconCache::setEnvironment(const QByteArray& environment) {
     m_kept.clear();
 }
 
-std::optional<QPixmap> IconCache::find(const QString& text, const QString& location,
-                                       const FileStamp& now) {
+std::optional<QImage> IconCache::find(const QString& text, const QString& location,
+                                      const FileStamp& now, const QList<IconSource>& others) {
     load();
     const auto kept = m_kept.find(text);
-    if (kept == m_kept.end() || kept->location != location || !(kept->stamp == now))
+    if (kept == m_kept.end() || kept->location != location || !(kept->stamp == now) ||
+        kept->others != others)
         return std::nullopt;
     return givenOut(*kept);
 }
 
-std::optional<QPixmap> IconCache::lastGiven(const QString& text) {
+QStringList IconCache::othersOf(const QString& text) {
+    load();
+    QStringList locations;
+    const auto kept = m_kept.constFind(text);
+    if (kept != m_kept.cend()) {
+        for (const IconSource& other : kept->others)
+            locations << other.location;
+    }
+    return locations;
+}
+
+std::optional<QImage> IconCache::lastGiven(const QString& text) {
     load();
     const auto kept = m_kept.find(text);
     if (kept == m_kept.end())
@@ -121,17 +152,16 @@ std::optional<QPixmap> IconCache::lastGiven(const QString& text) {
     return givenOut(*kept);
 }
 
-QPixmap IconCache::givenOut(Kept& kept) {
-    if (kept.icon.isNull() && !kept.picture.isNull())
-        kept.icon = QPixmap::fromImage(kept.picture);
+QImage IconCache::givenOut(Kept& kept) {
     kept.used = true;
-    return kept.icon;
+    return kept.picture;
 }
 
 void IconCache::insert(const QString& text, const QString& location, const FileStamp& stamp,
-                       const QPixmap& icon) {
+                       const QImage& icon, const QList<IconSource>& others) {
     load();
-    m_kept.insert(text, {location, stamp, icon.toImage(), icon, true});
+    m_kept.insert(text,
+                  {location, stamp, others.first(qMin(others.size(), mostOthers)), icon, true});
     m_dirty = true;
 }
 
@@ -194,6 +224,7 @@ QByteArray IconCache::serialized() const {
     for (const QString* text : order) {
         const Kept& kept = *m_kept.constFind(*text);
         out << *text << kept.location << kept.stamp;
+        writeOthers(out, kept.others);
         writePicture(out, kept.picture);
     }
     return bytes;
@@ -210,7 +241,8 @@ bool IconCache::deserialize(const QByteArray& bytes) {
         QString text;
         Kept kept;
         in >> text >> kept.location >> kept.stamp;
-        if (in.status() != QDataStream::Ok || !readPicture(in, kept.picture))
+        if (in.status() != QDataStream::Ok || !readOthers(in, kept.others) ||
+            !readPicture(in, kept.picture))
             return false;
         m_kept.insert(text, kept);
     }

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,13 +26,24 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const;
 };
 
+// A file besides the entry's own that an icon was drawn from, as it was then: a shortcut's
+// target, or the file its icon setting names.
+struct IconSource {
+    QString location;
+    FileStamp stamp;
+
+    bool operator==(const IconSource& other) const = default;
+};
+
 // The icons drawn for the launcher's entries, kept in memory and in a file of the user's cache,
 // so that a new start shows them without asking the desktop's databases and icon theme again.
-// Each icon is kept under the entry's text, with the file it was drawn from and that file's
-// stamp; it is given back only while that file is unchanged and the environment (themes and
-// the folders they live in) is the one it was drawn in. The file is only a copy: one that
-// cannot be read, or reads as anything but a whole cache, counts as empty, and losing it costs
-// one slower showing.
+// Each icon is kept under the entry's text, with the files it was drawn from and their stamps;
+// it is given back only while those files are unchanged (one that was missing still is) and the
+// environment (themes and the folders they live in) is the one it was drawn in. Pictures only:
+// it is used away from the windows' thread, where no pixmap may be made, and is no place for a
+// lock of its own (whoever shares it between threads holds one around each call). The file is only
+// a copy: one that cannot be read, or reads as anything but a whole cache, counts as empty, and
+// losing it costs one slower showing.
 class IconCache {
 public:
     explicit IconCache(QString file);
@@ -39,12 +51,15 @@ public:
     // Forgets every icon drawn in another environment. Reads the file on the first call.
     void setEnvironment(const QByteArray& environment);
 
-    // The icon kept for `text`, if it was drawn from `location` as `now` finds it.
-    std::optional<QPixmap> find(const QString& text, const QString& location, const FileStamp& now);
-    // The icon kept for `text`, whatever its file and the environment are now.
-    std::optional<QPixmap> lastGiven(const QString& text);
+    // The icon kept for `text`, if it was drawn from `location` and `others` as they are now.
+    std::optional<QImage> find(const QString& text, const QString& location, const FileStamp& now,
+                               const QList<IconSource>& others = {});
+    // The further files the icon kept for `text` was drawn from, to be looked at for find.
+    QStringList othersOf(const QString& text);
+    // The icon kept for `text`, whatever its files and the environment are now.
+    std::optional<QImage> lastGiven(const QString& text);
     void insert(const QString& text, const QString& location, const FileStamp& stamp,
-                const QPixmap& icon);
+                const QImage& icon, const QList<IconSource>& others = {});
 
     // Writes the file, replacing it whole, when anything changed since it was read or written.
     // False when it could not be written (the icons stay kept in memory all the same).
@@ -57,13 +72,13 @@ private:
     struct Kept {
         QString location;
         FileStamp stamp;
+        QList<IconSource> others;
         QImage picture;
-        QPixmap icon; // made from the picture when first given out
         bool used = false;
     };
 
     void load();
-    static QPixmap givenOut(Kept& kept);
+    static QImage givenOut(Kept& kept);
     QByteArray serialized() const;
     bool deserialize(const QByteArray& bytes);
 

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <memory>
@@ -69,10 +70,11 @@ public:
         return gio::openTarget(target, folder);
     }
 
-    QPixmap fileIcon(const QString& path) override { return gio::fileIcon16(path); }
-    std::optional<QPixmap> lastFileIcon(const QString& path) override {
-        return gio::lastFileIcon16(path);
+    void lookUpFileIcons(const QStringList& paths, FileIconFound found) override {
+        m_icons.lookUp(paths, std::move(found));
     }
+    std::optional<QPixmap> lastFileIcon(const QString& path) override { return m_icons.last(path); }
+    QPixmap genericFileIcon() override { return m_icons.generic(); }
 
     QString entryPathFor(const QString& chosen) override { return wine::entryText(chosen); }
 
@@ -139,6 +141,15 @@ private:
                wine::isWindowsProgramName(target.location);
     }
 
+    // Kept in the user's cache, so that a new start shows them without asking the desktop's
+    // databases and icon theme again.
+    static QString iconCacheFile() {
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return folder.isEmpty() ? QString() : folder + QStringLiteral("/tenmado/icons");
+    }
+
+    gio::FileIcons m_icons{iconCacheFile()};
     std::unique_ptr<PointerDisplay> m_pointer;
     std::unique_ptr<PointerFollower> m_follower;
     std::unique_ptr<MinuteClock> m_minutes;

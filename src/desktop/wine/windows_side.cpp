@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int iconToolMs = 3000;
+// How often a wait for the icon tool looks whether it is to stop.
+constexpr int iconToolBeatMs = 50;
 // A shortcut is a few kilobytes; anything far larger is not one worth reading whole.
 constexpr qint64 largestShortcut = 1 << 20;
 
@@ -21,9 +23,10 @@ bool isProgram(const WindowsPath& path) {
     return !path.names.isEmpty() && wine::isWindowsProgramName(path.names.last());
 }
 
-// The first icon file of those wrestool writes one after another: its header counts its
-// pictures, and the last picture ends the file.
-QByteArray firstIconFile(const QByteArray& bytes) {
+// The length of the icon file at the start of `bytes`, of those wrestool writes one after
+// another: its header counts its pictures, and the last picture ends the file. 0 when the
+// bytes start no whole icon file.
+qsizetype iconFileLength(QByteArrayView bytes) {
     const auto u16 = [&](qsizetype at) {
         return qFromLittleEndian<quint16>(bytes.constData() + at);
     };
@@ -31,16 +34,38 @@ QByteArray firstIconFile(const QByteArray& bytes) {
         return qFromLittleEndian<quint32>(bytes.constData() + at);
     };
     if (bytes.size() < 6 || u16(0) != 0 || u16(2) != 1)
-        return {};
+        return 0;
     const qsizetype count = u16(4);
     if (count == 0 || 6 + 16 * count > bytes.size())
-        return {};
+        return 0;
     qint64 end = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype entry = 6 + 16 * i;
         end = qMax(end, qint64(u32(entry + 12)) + u32(entry + 8));
     }
-    return end <= bytes.size() ? bytes.left(end) : QByteArray();
+    return end <= bytes.size() ? qsizetype(end) : 0;
+}
+
+// The `index`th icon file of those wrestool wrote; empty when there are fewer.
+QByteArray nthIconFile(const QByteArray& bytes, int index) {
+    qsizetype at = 0;
+    for (int i = 0;; ++i) {
+        const qsizetype length = iconFileLength(QByteArrayView(bytes).sliced(at));
+        if (length == 0)
+            return {};
+        if (i == index)
+            return bytes.mid(at, length);
+        at += length;
+    }
+}
+
+// Waits for the tool to end, for at most the tool's time and while nobody asks it to stop.
+bool finished(QProcess& tool, const std::stop_token& stop) {
+    for (int waited = 0; waited < iconToolMs && !stop.stop_requested(); waited += iconToolBeatMs) {
+        if (tool.waitForFinished(iconToolBeatMs))
+            return true;
+    }
+    return tool.state() == QProcess::NotRunning;
 }
 
 } // namespace
@@ -89,47 +114,73 @@ Opened start(const QString& path, const QString& folder) {
     return Opened::started;
 }
 
-QString shortcutTarget(const QString& path) {
+std::optional<ShellLink> readShortcut(const QString& path) {
     const std::optional<QByteArray> bytes = icons::readRegular(path, largestShortcut);
     if (!bytes)
+        return std::nullopt;
+    return readShellLink(*bytes);
+}
+
+QString shortcutTarget(const QString& path, QStringList* lookedAt) {
+    const std::optional<ShellLink> link = readShortcut(path);
+    if (!link)
         return {};
-    const ShellLink link = readShellLink(*bytes);
-    if (!link.targetPath.isEmpty()) {
-        const QString target = linuxPath(link.targetPath);
+    if (!link->targetPath.isEmpty()) {
+        const QString target = linuxPath(link->targetPath);
+        if (!target.isEmpty() && lookedAt)
+            *lookedAt << target;
         if (!target.isEmpty() && QFileInfo::exists(target))
             return target;
     }
-    if (link.relativePath.isEmpty())
+    if (link->relativePath.isEmpty())
         return {};
     // Relative to the shortcut's folder, spelt the Windows way.
-    QString relative = link.relativePath;
+    QString relative = link->relativePath;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString target =
         QDir::cleanPath(QFileInfo(path).absolutePath() + QLatin1Char('/') + relative);
+    if (lookedAt)
+        *lookedAt << target;
     return QFileInfo::exists(target) ? target : QString();
 }
 
-QByteArray programIcon(const QString& path) {
+QString shortcutIconFile(const QString& path, const ShellLink& link) {
+    // Names made of the Windows side's variables ("%SystemRoot%\\...") say nothing here.
+    if (link.iconLocation.isEmpty() || link.iconLocation.contains(QLatin1Char('%')))
+        return {};
+    if (readWindowsPath(link.iconLocation))
+        return linuxPath(link.iconLocation);
+    QString relative = link.iconLocation;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(relative));
+}
+
+std::optional<QByteArray> programIcon(const QString& path, int index, std::stop_token stop) {
     // The tool would wait on a FIFO, or read a device without end, until it is stopped.
     if (!icons::openRegular(path))
-        return {};
+        return QByteArray();
     QProcess wrestool;
     wrestool.setStandardInputFile(QProcess::nullDevice());
     wrestool.setStandardErrorFile(QProcess::nullDevice());
     // Type 14 is a group of icons; extracted, each group comes out as a whole icon file.
-    wrestool.start(
-        QStringLiteral("wrestool"),
-        {QStringLiteral("--extract"), QStringLiteral("--type=14"), QStringLiteral("--"), path});
+    QStringList arguments{QStringLiteral("--extract"), QStringLiteral("--type=14")};
+    if (index < 0)
+        arguments << QStringLiteral("--name=%1").arg(-qint64(index));
+    arguments << QStringLiteral("--") << path;
+    wrestool.start(QStringLiteral("wrestool"), arguments);
     if (!wrestool.waitForStarted(iconToolMs))
-        return {};
-    if (!wrestool.waitForFinished(iconToolMs)) {
+        return std::nullopt;
+    if (!finished(wrestool, stop)) {
         wrestool.kill();
         wrestool.waitForFinished(-1);
-        return {};
+        return std::nullopt;
     }
-    if (wrestool.exitStatus() != QProcess::NormalExit || wrestool.exitCode() != 0)
-        return {};
-    return firstIconFile(wrestool.readAllStandardOutput());
+    if (wrestool.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    // It says no more than that there are no icons where it ends in failure.
+    if (wrestool.exitCode() != 0)
+        return QByteArray();
+    return nthIconFile(wrestool.readAllStandardOutput(), qMax(index, 0));
 }
 
 QString entryText(const QString& chosen) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "desktop/shell.h"
+#include "wine/shell_link.h"
 #include "wine/windows_path.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 // Entries brought from Windows: their drive-letter and share paths read through the Wine
 // prefix, their programs started by Wine, their icons taken from the programs' resources.
@@ -36,13 +39,22 @@ bool isInstalled();
 // prefix has that drive. Runs "wine" directly, its arguments never seen by any shell.
 Opened start(const QString& path, const QString& folder);
 
-// The Linux path of what the shortcut at `path` points at; empty when it names nothing that
-// can be found.
-QString shortcutTarget(const QString& path);
+// The shortcut at `path`, when it is a regular file of a shortcut's size; none otherwise.
+std::optional<ShellLink> readShortcut(const QString& path);
 
-// The program's first icon, as the bytes of an icon file, read from its own resources by
-// icoutils' wrestool; empty when it has none, or wrestool is not installed or takes too long.
-QByteArray programIcon(const QString& path);
+// The Linux path of what the shortcut at `path` points at; empty when it names nothing that
+// can be found. Adds to `lookedAt`, where given, each path it looked for the target at.
+QString shortcutTarget(const QString& path, QStringList* lookedAt = nullptr);
+
+// The Linux path of the file whose icon the shortcut `link`, read from `path`, shows instead of
+// its target's; empty where it names none, or none the Wine prefix maps.
+QString shortcutIconFile(const QString& path, const ShellLink& link);
+
+// A program's icon, as the bytes of an icon file, read from its own resources by icoutils'
+// wrestool: the `index`th of its icons, or the one numbered -`index` where `index` is negative.
+// Empty when it has none; none when wrestool is not installed, takes too long or is stopped.
+std::optional<QByteArray> programIcon(const QString& path, int index = 0,
+                                      std::stop_token stop = {});
 
 // What an entry should hold for `chosen`, a file picked in the file dialog: a Windows program
 // on one of the prefix's drives keeps the Windows spelling, so the list still works on the

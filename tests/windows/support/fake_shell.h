@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
+#include <utility>
 
 // A Shell that records what the windows ask of it.
 class FakeShell : public Shell {
@@ -22,11 +25,15 @@ public:
         folders << folder;
         return openResult;
     }
-    QPixmap fileIcon(const QString& path) override {
-        iconRequests << path;
-        given.insert(path, icons.value(path));
-        return icons.value(path);
+    // Answered from the event loop, as the desktop answers, unless held.
+    void lookUpFileIcons(const QStringList& paths, FileIconFound found) override {
+        iconRequests << paths;
+        iconsAsked = paths;
+        iconFound = std::move(found);
+        if (!holdIcons)
+            QTimer::singleShot(0, &m_context, [this] { answerIcons(); });
     }
+    QPixmap genericFileIcon() override { return genericIcon; }
     std::optional<QPixmap> lastFileIcon(const QString& path) override {
         if (!given.contains(path))
             return std::nullopt;
@@ -46,6 +53,16 @@ public:
         return entryPaths.value(chosen, chosen);
     }
     void watchScreens(std::function<void()> changed) override { screenWatch = std::move(changed); }
+
+    // The icons last asked for come, each as `icons` has it now.
+    void answerIcons() {
+        const QStringList paths = std::exchange(iconsAsked, {});
+        for (const QString& path : paths) {
+            given.insert(path, icons.value(path));
+            if (iconFound)
+                iconFound(path, icons.value(path));
+        }
+    }
 
     // The screen changed (its size, the primary monitor, the panels on it): whoever watches
     // hears of it.
@@ -73,8 +90,13 @@ public:
     QStringList folders;
     QStringList iconRequests;
     QHash<QString, QPixmap> icons;
-    // What fileIcon gave last for each path.
+    // What was found last for each path.
     QHash<QString, QPixmap> given;
+    QPixmap genericIcon;
+    // Icons asked for wait for answerIcons().
+    bool holdIcons = false;
+    QStringList iconsAsked;
+    FileIconFound iconFound;
     QTimer* pointerPace = nullptr;
     std::function<void(QPoint)> pointerSeen;
     QDateTime clock = QDateTime(QDate(2024, 3, 1), QTime(9, 5, 30));
@@ -82,4 +104,7 @@ public:
     QList<WindowPos> windowPositions;
     QList<QWidget*> strips;
     std::function<void()> screenWatch;
+
+private:
+    QObject m_context;
 };

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -63,6 +64,8 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
+    using FileIconFound = std::function<void(const QString& path, const QPixmap& icon)>;
+
     // The working folder handed to everything opened; the whole file system's root.
     static QString workingFolder() { return QStringLiteral("/"); }
 
@@ -71,11 +74,16 @@ public:
     // changes what runs.
     virtual Opened open(const QString& file, const QString& folder) = 0;
 
-    // The icon the file carries or names, drawn at 16 x 16; a null pixmap when it has none.
-    virtual QPixmap fileIcon(const QString& path) = 0;
-    // The icon fileIcon last gave for `path`, in this start or an earlier one, without looking
-    // at the file; none when it gave none yet.
+    // Looks at the files of `paths` for the icons they carry or name, away from the windows,
+    // and calls `found` from the event loop with each one's, drawn at 16 x 16 (a null pixmap
+    // when it has none), as it comes. A new call drops what an earlier one asked and was not
+    // answered yet; only the latest `found` is called.
+    virtual void lookUpFileIcons(const QStringList& paths, FileIconFound found) = 0;
+    // The icon last found for `path`, in this start or an earlier one, without looking at the
+    // file; none when none was found yet.
     virtual std::optional<QPixmap> lastFileIcon(const QString&) { return std::nullopt; }
+    // The icon an entry shows while its own is not known yet.
+    virtual QPixmap genericFileIcon() { return {}; }
 
     // What an entry should hold for `chosen`, a file picked in the file dialog: the Windows
     // spelling of a Windows program on a drive of the Wine prefix, so the list keeps working

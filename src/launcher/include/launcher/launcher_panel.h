@@ -71,12 +71,13 @@ private:
     void connectRows();
     void start(int index);
     void pointAt(int index);
-    // How a row finds its icon: as the desktop last gave it for the entry, without looking at
-    // the file (the desktop's look-up when it gave none yet), or looked up from the file now.
-    enum class Icon { asLastGiven, lookedUp };
-    void showEntries(Icon how);
-    void showRow(int index, const Entry& entry, Icon how = Icon::lookedUp);
+    void showEntries();
+    // The row with its entry and the icon last found for it (the generic one while none is),
+    // its icon looked up again once the panel is painted.
+    void showRow(int index, const Entry& entry);
+    void showRow(int index, const Entry& entry, const QPixmap& icon);
     void lookAtFilesAgain();
+    void iconFound(const QString& path, const QPixmap& icon);
     void showTipIfCut(int index, const QString& path);
     void showFrame(bool shown);
     void moveFrame(int index);
@@ -95,6 +96,6 @@ private:
         qreal density = 0;
     };
     std::array<Shown, cancelRow> m_shown;
-    // A showing drew its rows' icons as last given: the files are looked at after its paint.
+    // A showing drew its rows' icons as last found: the files are looked at after its paint.
     bool m_filesToLookAt = false;
 };
