@@ -15,6 +15,7 @@ from desktop import DesktopTestCase, Tenmado, assert_never, is_dark, log, wait_u
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RED = (255, 0, 0)
+BLUE = (0, 0, 255)
 
 RECORDER = """#!%s
 import json, os, sys
@@ -39,10 +40,11 @@ def icon_file(rgb):
     return out + b"".join(data for _, data in pictures)
 
 
-def shortcut_to(target):
-    """A Windows shortcut whose link information names `target` (CP932) as its local path."""
+def shortcut_to(target, icon=None):
+    """A Windows shortcut whose link information names `target` (CP932) as its local path, and
+    where given its own icon setting `icon` (UTF-16)."""
     clsid = bytes.fromhex("0114020000000000c000000000000046")
-    header = struct.pack("<I", 0x4C) + clsid + struct.pack("<I", 0x2)
+    header = struct.pack("<I", 0x4C) + clsid + struct.pack("<I", 0x2 | (0xC0 if icon else 0))
     header += b"\0" * (0x4C - len(header))
     base = target.encode("cp932") + b"\0"
     volume = struct.pack("<IIII", 0x11, 3, 0, 0x10) + b"\0"
@@ -50,7 +52,8 @@ def shortcut_to(target):
     local = 0x1C + len(volume)
     suffix = local + len(base)
     info = struct.pack("<IIIIIII", 0x1C + len(body), 0x1C, 1, 0x1C, local, 0, suffix) + body
-    return header + info
+    strings = struct.pack("<H", len(icon)) + icon.encode("utf-16-le") if icon else b""
+    return header + info + strings
 
 
 def which(name, path=None):
@@ -236,6 +239,65 @@ class WineEntries(DesktopTestCase):
                    message="the hanging icon tools to be stopped")
         self.assertTrue(self.program.is_alive())
         self.assert_list_untouched()
+
+    def test_shortcut_icons_follow_their_targets_and_own_settings_and_a_failed_tool_is_not_kept(
+            self):
+        drive = os.path.join(self.root, "drive c")
+        prefix = self.drive_prefix({"c": drive})
+        marker = self.build_marker(os.path.join(drive, "Tools"))
+        os.makedirs(os.path.join(drive, "Icons"))
+        with open(os.path.join(drive, "Icons", "blue.ico"), "wb") as f:
+            f.write(icon_file(BLUE))
+        links = os.path.join(drive, "Links")
+        os.makedirs(links)
+        with open(os.path.join(links, "later.lnk"), "wb") as f:
+            f.write(shortcut_to("C:\\Tools\\LATER.EXE"))
+        with open(os.path.join(links, "own.lnk"), "wb") as f:
+            f.write(shortcut_to("C:\\Tools\\MARKER.EXE", icon="C:\\Icons\\blue.ico"))
+        # The icon tool times out at first; the real one is found once the fake is gone.
+        fake_bin = os.path.join(self.root, "hanging bin")
+        os.makedirs(fake_bin)
+        fake = os.path.join(fake_bin, "wrestool")
+        started = os.path.join(self.root, "tool-pids")
+        with open(fake, "w") as f:
+            f.write("#!/bin/sh\necho $$ >> '%s'\nexec sleep 600\n" % started)
+        os.chmod(fake, 0o755)
+        if not which("wrestool"):
+            self.skipTest("no icon tool (Debian: icoutils)")
+        panel = self.start_with([(0, "後から", "C:\\Links\\later.lnk"),
+                                 (1, "自前", "C:\\Links\\own.lnk"),
+                                 (2, "マーカー", "C:\\Tools\\MARKER.EXE")], prefix,
+                                path=fake_bin + os.pathsep + self.desktop.env["PATH"])
+        wait_until(lambda: os.path.exists(started), timeout=10, message="the icon tool to start")
+        wait_until(lambda: not any(os.path.exists("/proc/%d" % pid)
+                                   for pid in self.tool_pids(started)), timeout=30,
+                   message="the hanging icon tool to be stopped")
+        # The shortcut's own icon, not its target's; the others generic for now.
+        shot = wait_until(
+            lambda: (lambda s: s if self.blue_in_row(s, panel, 1) > 150 else None)(
+                self.desktop.screenshot()),
+            timeout=10, message="the shortcut's own blue icon on row 1")
+        self.screenshot("before")
+        for row in (0, 2):
+            self.assertLess(self.red_in_row(shot, panel, row), 20)
+
+        os.remove(fake)
+        shutil.copy(marker, os.path.join(drive, "Tools", "LATER.EXE"))
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.panel(), timeout=5, message="the panel to hide")
+        panel = test_launcher.Launcher.open_launcher(self)
+        # The target installed later, and the program whose tool failed, show their own icons.
+        shot = wait_until(
+            lambda: (lambda s: s if all(self.red_in_row(s, panel, r) > 150 for r in (0, 2))
+                     else None)(self.desktop.screenshot()),
+            timeout=15, message="the programs' own red icons on rows 0 and 2")
+        self.screenshot("after")
+        self.assertGreater(self.blue_in_row(shot, panel, 1), 150)
+        self.assert_list_untouched()
+
+    def blue_in_row(self, shot, panel, row):
+        box = test_launcher.Launcher.icon_box(panel, row)
+        return shot.count(box, lambda rgb: rgb[2] > 200 and rgb[0] < 60 and rgb[1] < 60)
 
     @staticmethod
     def title_box(panel, row):
