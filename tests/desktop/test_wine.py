@@ -40,11 +40,12 @@ def icon_file(rgb):
     return out + b"".join(data for _, data in pictures)
 
 
-def shortcut_to(target, icon=None):
+def shortcut_to(target, icon=None, index=0):
     """A Windows shortcut whose link information names `target` (CP932) as its local path, and
-    where given its own icon setting `icon` (UTF-16)."""
+    where given its own icon setting: the `index`th icon of the file `icon` (UTF-16)."""
     clsid = bytes.fromhex("0114020000000000c000000000000046")
     header = struct.pack("<I", 0x4C) + clsid + struct.pack("<I", 0x2 | (0xC0 if icon else 0))
+    header += b"\0" * (0x38 - len(header)) + struct.pack("<i", index)
     header += b"\0" * (0x4C - len(header))
     base = target.encode("cp932") + b"\0"
     volume = struct.pack("<IIII", 0x11, 3, 0, 0x10) + b"\0"
@@ -104,20 +105,24 @@ class WineEntries(DesktopTestCase):
             subprocess.run(args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=60)
 
-    def build_marker(self, folder):
-        """marker.exe with a red icon in its resources, built from windows/marker.c."""
+    def build_marker(self, folder, name="MARKER.EXE", icons=(RED,)):
+        """marker.exe with a red icon in its resources, built from windows/marker.c; or under
+        another name, with icon groups 1, 2, ... of other colours."""
         gcc, windres = "x86_64-w64-mingw32-gcc", "x86_64-w64-mingw32-windres"
         if not which(gcc) or not which(windres):
             self.skipTest("no Windows compiler (Debian: gcc-mingw-w64-x86-64)")
         work = os.path.join(self.root, "build")
         os.makedirs(work, exist_ok=True)
-        with open(os.path.join(work, "red.ico"), "wb") as f:
-            f.write(icon_file(RED))
+        lines = []
+        for number, rgb in enumerate(icons, 1):
+            with open(os.path.join(work, "icon%d.ico" % number), "wb") as f:
+                f.write(icon_file(rgb))
+            lines.append('%d ICON "icon%d.ico"\n' % (number, number))
         with open(os.path.join(work, "marker.rc"), "w") as f:
-            f.write('1 ICON "red.ico"\n')
+            f.write("".join(lines))
         subprocess.run([windres, "marker.rc", "-O", "coff", "-o", "marker.res"], cwd=work,
                        check=True, timeout=60)
-        exe = os.path.join(folder, "MARKER.EXE")
+        exe = os.path.join(folder, name)
         os.makedirs(folder, exist_ok=True)
         subprocess.run([gcc, "-O2", "-o", exe, os.path.join(HERE, "windows", "marker.c"),
                         os.path.join(work, "marker.res")], check=True, timeout=120)
@@ -254,6 +259,12 @@ class WineEntries(DesktopTestCase):
             f.write(shortcut_to("C:\\Tools\\LATER.EXE"))
         with open(os.path.join(links, "own.lnk"), "wb") as f:
             f.write(shortcut_to("C:\\Tools\\MARKER.EXE", icon="C:\\Icons\\blue.ico"))
+        # Icons of a program's resources: the second, and the one numbered 2.
+        self.build_marker(os.path.join(drive, "Icons"), "ICONS.EXE", (RED, BLUE))
+        for name, index in (("second.lnk", 1), ("numbered.lnk", -2)):
+            with open(os.path.join(links, name), "wb") as f:
+                f.write(shortcut_to("C:\\Tools\\MARKER.EXE", icon="C:\\Icons\\ICONS.EXE",
+                                    index=index))
         # The icon tool times out at first; the real one is found once the fake is gone.
         fake_bin = os.path.join(self.root, "hanging bin")
         os.makedirs(fake_bin)
@@ -266,12 +277,14 @@ class WineEntries(DesktopTestCase):
             self.skipTest("no icon tool (Debian: icoutils)")
         panel = self.start_with([(0, "後から", "C:\\Links\\later.lnk"),
                                  (1, "自前", "C:\\Links\\own.lnk"),
-                                 (2, "マーカー", "C:\\Tools\\MARKER.EXE")], prefix,
+                                 (2, "マーカー", "C:\\Tools\\MARKER.EXE"),
+                                 (3, "二番目", "C:\\Links\\second.lnk"),
+                                 (4, "番号", "C:\\Links\\numbered.lnk")], prefix,
                                 path=fake_bin + os.pathsep + self.desktop.env["PATH"])
         wait_until(lambda: os.path.exists(started), timeout=10, message="the icon tool to start")
-        wait_until(lambda: not any(os.path.exists("/proc/%d" % pid)
-                                   for pid in self.tool_pids(started)), timeout=30,
-                   message="the hanging icon tool to be stopped")
+        wait_until(lambda: len(self.tool_pids(started)) >= 3 and not any(
+            os.path.exists("/proc/%d" % pid) for pid in self.tool_pids(started)), timeout=60,
+                   message="the hanging icon tools to be stopped")
         # The shortcut's own icon, not its target's; the others generic for now.
         shot = wait_until(
             lambda: (lambda s: s if self.blue_in_row(s, panel, 1) > 150 else None)(
@@ -290,9 +303,10 @@ class WineEntries(DesktopTestCase):
         shot = wait_until(
             lambda: (lambda s: s if all(self.red_in_row(s, panel, r) > 150 for r in (0, 2))
                      else None)(self.desktop.screenshot()),
-            timeout=15, message="the programs' own red icons on rows 0 and 2")
+            timeout=30, message="the programs' own red icons on rows 0 and 2")
         self.screenshot("after")
-        self.assertGreater(self.blue_in_row(shot, panel, 1), 150)
+        for row in (1, 3, 4):
+            self.assertGreater(self.blue_in_row(shot, panel, row), 150)
         self.assert_list_untouched()
 
     def blue_in_row(self, shot, panel, row):

@@ -174,10 +174,10 @@ bool isShortcut(const QString& path) {
     return path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
 }
 
-// The icon a Windows program's resources hold (the `index`th group), an icon file's own, or
-// a picture's; empty where there is none, and also where its tool failed.
+// The icon an icon file holds, or the `index`th of those a Windows program's or library's
+// resources hold; empty where there is none, and also where its tool failed.
 FoundIcon windowsIcon(const QString& path, int index, Look& look) {
-    if (!wine::isWindowsProgramName(path))
+    if (path.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive))
         return picture(pictureIcon(path, look));
     std::optional<QByteArray> icon = wine::programIcon(path, index, look.stop);
     if (!icon) {

@@ -46,17 +46,20 @@ qsizetype iconFileLength(QByteArrayView bytes) {
     return end <= bytes.size() ? qsizetype(end) : 0;
 }
 
-// The `index`th icon file of those wrestool wrote; empty when there are fewer.
+// The `index`th icon file of those wrestool wrote; empty when there are fewer. It may pad a
+// file with zeros, so the next starts where the next header does.
 QByteArray nthIconFile(const QByteArray& bytes, int index) {
+    static constexpr char header[] = {0, 0, 1, 0};
     qsizetype at = 0;
-    for (int i = 0;; ++i) {
+    for (int i = 0; at >= 0; ++i) {
         const qsizetype length = iconFileLength(QByteArrayView(bytes).sliced(at));
         if (length == 0)
             return {};
         if (i == index)
             return bytes.mid(at, length);
-        at += length;
+        at = QByteArrayView(bytes).indexOf(QByteArrayView(header, sizeof header), at + length);
     }
+    return {};
 }
 
 // Waits for the tool to end, for at most the tool's time and while nobody asks it to stop.
