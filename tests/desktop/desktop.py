@@ -417,6 +417,7 @@ class Screen:
         if fields[0] > 10000:
             fields = struct.unpack("<25I", self.map[:100])
         header, ncolors = fields[0], fields[19]
+        self.width, self.height = fields[4], fields[5]
         self.bpl = fields[12]
         self.offset = header + ncolors * 12
 
@@ -431,6 +432,13 @@ class Screen:
     def pixel(self, x, y):
         b, g, r, _ = self.map[self.offset + y * self.bpl + x * 4 : self.offset + y * self.bpl + x * 4 + 4]
         return (r, g, b)
+
+    def shot(self):
+        """The whole screen as it is now, with no program asked to take a picture of it."""
+        bgrx = self.region((0, 0, self.width - 1, self.height - 1))
+        rgb = bytearray(self.width * self.height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+        return Shot(b"P6\n%d %d\n255\n" % (self.width, self.height) + bytes(rgb))
 
     def close(self):
         self.map.close()

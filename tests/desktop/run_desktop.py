@@ -32,8 +32,9 @@ def icon_shown(desktop, pid):
     return any(hex(int(w.id, 16)) in mine for w in desktop.tray_icons())
 
 
-def bar_painted(shot):
-    return shot.pixel(300, 10) != (0, 0, 0)
+def painted(shot):
+    """The shot, once the bar is painted in it."""
+    return shot if shot.pixel(300, 10) != (0, 0, 0) else None
 
 
 def main():
@@ -46,7 +47,9 @@ def main():
 
     # A TERM ends the run as Ctrl-C does: everything started here is stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    desktop = Desktop(1280, 800)
+    # The picture is read from the server's screen file: a user's machine needs no screenshot
+    # tool for it.
+    desktop = Desktop(1280, 800, screen_in_file=True)
     try:
         desktop.start()
         env = dict(
@@ -73,9 +76,9 @@ def main():
         except AssertionError:
             print("The tray icon did not appear.", file=sys.stderr)
         try:
-            shot = desktop.wait_for_shot(bar_painted, timeout=5)
+            shot = wait_until(lambda: painted(desktop.screen().shot()), timeout=5)
         except AssertionError:
-            shot = desktop.screenshot()
+            shot = desktop.screen().shot()
         shot.save(args.screenshot)
         print("Tenmado runs on the virtual display %s." % desktop.display)
         print("Screenshot: %s" % args.screenshot)
