@@ -129,8 +129,17 @@ if ! counted=$(plan "${missing[@]}"); then
     counted=$(plan "${missing[@]}") || counted="? 0"
 fi
 read -r count kilobytes <<<"$counted"
-echo "deps: installing ${missing[*]} for $* (with what they need: $count packages," \
-    "about $(((kilobytes + 512) / 1024)) MB)"
+purposes=()
+for name in "$@"; do
+    case $name in
+    run) purposes+=("building and running") ;;
+    virtual-desktop) purposes+=("the virtual desktop") ;;
+    test) purposes+=("the tests") ;;
+    esac
+done
+purpose=$(printf ' and for %s' "${purposes[@]}")
+echo "deps: installing ${#missing[@]} packages for ${purpose# and for } ($count with what they" \
+    "need, about $(((kilobytes + 512) / 1024)) MB): ${missing[*]}"
 [ -n "$updated" ] || update_lists
 wait_for_dpkg
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
