@@ -138,8 +138,10 @@ for name in "$@"; do
     esac
 done
 purpose=$(printf ' and for %s' "${purposes[@]}")
-echo "deps: installing ${#missing[@]} packages for ${purpose# and for } ($count with what they" \
-    "need, about $(((kilobytes + 512) / 1024)) MB): ${missing[*]}"
+plural=s
+[ ${#missing[@]} -ne 1 ] || plural=''
+echo "deps: installing ${#missing[@]} package$plural for ${purpose# and for } ($count with what" \
+    "they need, about $(((kilobytes + 512) / 1024)) MB): ${missing[*]}"
 [ -n "$updated" ] || update_lists
 wait_for_dpkg
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
