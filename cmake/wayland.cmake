@@ -40,6 +40,9 @@ endif()
 if(missing)
     list(JOIN missing "; " missing)
     message(STATUS "Wayland layer surfaces left out: no ${missing}")
+    # One built here before, against headers no longer at hand, would still be found beside the
+    # executable and loaded into a library it may not match.
+    file(REMOVE ${PROJECT_BINARY_DIR}/plugins/wayland-shell-integration/${CMAKE_SHARED_MODULE_PREFIX}tenmado-layer-shell${CMAKE_SHARED_MODULE_SUFFIX})
     return()
 endif()
 message(STATUS "Wayland layer surfaces: built, with the headers in ${TENMADO_QTWAYLAND_SOURCE}")
