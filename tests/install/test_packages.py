@@ -57,6 +57,8 @@ class FreshMachine:
             ("Dir::State::status", status),
             ("Dir::State::extended_states", os.path.join(folder, "extended_states")),
             ("Dir::Cache", os.path.join(folder, "cache")),
+            # Where even a dry run keeps the log of its solution.
+            ("Dir::Log", os.path.join(folder, "log")),
             ("Debug::NoLocking", "true"),
             ("APT::Install-Recommends", "false"),
         ):
