@@ -16,6 +16,7 @@ Form1::Form1(Commands& commands, Shell& shell) : m_commands(commands), m_shell(s
     setWindowTitle(product::name());
     setTwipsGeometry(-15, 0, designWidth, 315);
     setPlacedByDesktop();
+    setTakesNoKeys();
     setBackColor(colors::grey);
     createControls();
     connectZones();

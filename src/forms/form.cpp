@@ -115,6 +115,10 @@ void Form::setName(const QString& name) {
     setWindowRole(name);
 }
 
+void Form::setTakesNoKeys() {
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
 void Form::setBackColor(const QColor& color) {
     m_backColor = color;
     update();
@@ -156,10 +160,17 @@ void Form::setVisible(bool visible) {
         // moves to it from another of the program's windows.
         raise();
     }
-    // Hand the keyboard to a shown window the way a click would; the activation this causes
-    // is the showing's own and does not run Activate a second time. A window not yet on the
-    // screen is activated once it has been drawn, so that asking for it does not hold back
-    // the first paint.
+    takeKeysOfShowing(wasVisible);
+}
+
+// Hand the keyboard to a shown window the way a click would; the activation this causes is the
+// showing's own and does not run Activate a second time. A window not yet on the screen is
+// activated once it has been drawn, so that asking for it does not hold back the first paint.
+void Form::takeKeysOfShowing(bool wasVisible) {
+    if (windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        m_activatedByShow = false;
+        return;
+    }
     lastToBeActivated() = this;
     if (wasVisible || (windowHandle() && windowHandle()->isExposed()))
         activateWindow();

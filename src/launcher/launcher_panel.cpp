@@ -66,11 +66,9 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     connect(this, &Form::mouseMoved, this, &Form5::Form_MouseMove);
     // The panel is seldom the active window, and a cut title's tip must show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    // It drops down as a menu does, past the window manager, which would otherwise take each
-    // showing in hand first (frame, place and focus it) and keep the first paint waiting. So it
-    // is on no taskbar, and it lies where it was designed to, on the bar's bottom row, also
-    // under window managers that keep the windows they manage out of the bar's strip.
-    setWindowFlag(Qt::X11BypassWindowManagerHint);
+    // The arrows, Return and Escape reach it as soon as it drops down, as they reach a menu;
+    // it is a window of the desktop all the same, which a window the user clicks covers.
+    m_shell.lendKeyboard(this);
 }
 
 Form5::~Form5() = default;

@@ -7,6 +7,7 @@
 Form2::Form2() {
     setName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
+    setTakesNoKeys();
     // Its left edge meets the launcher's right edge, just under the bar.
     setTwipsGeometry(designLeft, designTop, 2655, 4695);
     setBackColor(colors::white);

@@ -6,6 +6,7 @@
 Form3::Form3() {
     setName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("IME"));
+    setTakesNoKeys();
     setTwipsGeometry(0, 0, 1875, 675);
     setPicture(pictures::picture(QStringLiteral("form3")));
     connect(this, &Form::clicked, this, &Form3::hide);

@@ -10,6 +10,7 @@
 #include "wayland/surface_pointer.h"
 #include "wine/windows_path.h"
 #include "wine/windows_side.h"
+#include "x11/keyboard_lender.h"
 #include "x11/pointer_connection.h"
 #include "x11/screen_watch.h"
 #include "x11/stacking.h"
@@ -123,6 +124,12 @@ public:
         x11::keepTopStrip(bar);
         x11::setAlwaysInFront(bar, false);
         wayland::keepTopStrip(bar);
+        wayland::setInFront(bar, false);
+    }
+
+    void lendKeyboard(QWidget* window) override {
+        x11::lendKeyboard(window);
+        wayland::lendKeyboard(window);
     }
 
     void watchScreens(std::function<void()> changed) override {

@@ -8,6 +8,8 @@ namespace wayland::layer {
 inline constexpr char strip[] = "tenmadoStrip";
 // false for the bottom layer (under other windows), true or unset for the top one.
 inline constexpr char inFront[] = "tenmadoInFront";
+// true for a window that has the keyboard all the time it is mapped, as a menu has.
+inline constexpr char lent[] = "tenmadoKeyboardLent";
 // The integration's key, as QT_WAYLAND_SHELL_INTEGRATION names it.
 inline constexpr char shellKey[] = "tenmado-layer-shell";
 // Set on the application by an integration that will not run with the toolkit's Wayland

@@ -31,4 +31,9 @@ void setInFront(QWidget* window, bool inFront) {
         handle->setProperty(layer::inFront, inFront);
 }
 
+void lendKeyboard(QWidget* window) {
+    if (QWindow* handle = windowOf(window))
+        handle->setProperty(layer::lent, true);
+}
+
 } // namespace wayland

@@ -12,4 +12,7 @@ void keepTopStrip(QWidget* bar);
 // Moves the window to the top layer (over other windows) or the bottom one (under them).
 void setInFront(QWidget* window, bool inFront);
 
+// The window takes the keyboard whenever it is mapped, and lets it go when it is unmapped.
+void lendKeyboard(QWidget* window);
+
 } // namespace wayland

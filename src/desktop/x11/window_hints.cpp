@@ -5,9 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QSet>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 
@@ -30,54 +28,24 @@ void giveHints(QWidget* window, bool managed) {
         id, {x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::atom("_NET_WM_STATE_SKIP_PAGER")});
 }
 
-// A widget gets its show event before its window is mapped, and its hide event once it has
-// asked for the unmapping.
+// A widget gets its show event before its window is mapped.
 class WindowHints : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Expose && watched->isWindowType())
-            takeFocusIfShown(static_cast<QWindow*>(watched));
-        if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType())
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow())
             return false;
         const Qt::WindowType kind = widget->windowType();
         if (kind == Qt::Popup || kind == Qt::ToolTip)
-            return false; // Menus and tips are on no taskbar and leave the focus as it is.
-        const bool managed = !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
-        if (type == QEvent::Show)
-            giveHints(widget, managed);
-        // A window past the window manager takes the keyboard itself. Hidden, it leaves it
-        // to the server, which hands it to the root, and to the window manager, which gives it
-        // back to the window it had focused.
-        if (!managed && type == QEvent::Show)
-            m_toFocus.insert(x11::windowOf(widget));
-        else if (!managed)
-            m_toFocus.remove(x11::windowOf(widget));
+            return false; // Menus and tips are on no taskbar.
+        giveHints(widget, !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
         return false;
     }
-
-private:
-    // A form is activated at each showing, and the toolkit asks for the focus of a window past
-    // the window manager as of its last event. A menu just closed has ungrabbed the keyboard since,
-    // which the server counts as a later change of focus, and it then ignores the request: the
-    // window mapped, the focus is taken as of now.
-    void takeFocusIfShown(QWindow* window) {
-        if (m_toFocus.isEmpty() || !window->isExposed())
-            return;
-        const auto id = xcb_window_t(window->winId());
-        if (!m_toFocus.remove(id))
-            return;
-        xcb_set_input_focus(x11::connection(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
-    }
-
-    // Shown and not yet exposed.
-    QSet<xcb_window_t> m_toFocus;
 };
 
 } // namespace

@@ -4,9 +4,7 @@
 // managers go by: no taskbar button, no place in a pager, and the program's class ("tenmado",
 // "Tenmado"). Taskbars list none of the windows: the bar, the launcher and the panels are
 // parts of the desktop, and a message box belongs to the window that opened it. A window that
-// bypasses the window manager (the launcher, which drops down as a menu does) needs no states;
-// it takes the keyboard once mapped, and the window manager gives it back to the window it had
-// focused once it is hidden. Does nothing where there is no X11 display.
+// bypasses the window manager needs no states. Does nothing where there is no X11 display.
 namespace x11 {
 void installWindowHints();
 }

@@ -126,4 +126,9 @@ public:
     // Sends what waits for the display now, not when the event loop next goes to sleep: a
     // window just shown is mapped while the program goes on making the rest.
     virtual void flush() {}
+
+    // While `window` is shown it has the keyboard, as a menu has; hidden, it gives it back to
+    // the window the user had it in, unless the user has clicked elsewhere since. Called before
+    // the window is first shown.
+    virtual void lendKeyboard(QWidget* window) { (void)window; }
 };

@@ -33,6 +33,21 @@ bool isPopup(const QWindow* window) {
     return window->type() == Qt::Popup || window->type() == Qt::ToolTip;
 }
 
+// A tip and a window with nothing to type into take no keys: a surface that asks for them in
+// the top layer keeps them from the user's windows on compositors that give it the keyboard
+// whenever it is mapped. A menu and a window lent the keyboard take them all while they are
+// shown. The other windows take them when clicked, where the compositor knows how (from version
+// 4 of the protocol), else all the time they are shown.
+uint32_t keysOf(const QWindow* window, int version) {
+    using Surface = QtWayland::zwlr_layer_surface_v1;
+    if (window->type() == Qt::ToolTip || window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return Surface::keyboard_interactivity_none;
+    if (window->type() == Qt::Popup || window->property(wayland::layer::lent).toBool())
+        return Surface::keyboard_interactivity_exclusive;
+    return version >= 4 ? Surface::keyboard_interactivity_on_demand
+                        : Surface::keyboard_interactivity_exclusive;
+}
+
 // The output of the window's screen: the primary one, which holds the bar, unless the window
 // was put on another. Left to the compositor, a window would open on the output in use.
 // While no output is left the toolkit puts the windows on a stand-in screen of its own, which
@@ -90,16 +105,7 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow
     } else {
         place(geometry);
     }
-    // A tip takes no keys; a menu takes them all while it is open; the windows take them when
-    // clicked, where the compositor knows how.
-    uint32_t keys = keyboard_interactivity_none;
-    if (w->type() == Qt::Popup)
-        keys = keyboard_interactivity_exclusive;
-    else if (w->type() != Qt::ToolTip)
-        keys = m_version >= 4
-                   ? keyboard_interactivity_on_demand
-                   : (m_strip ? keyboard_interactivity_none : keyboard_interactivity_exclusive);
-    set_keyboard_interactivity(keys);
+    set_keyboard_interactivity(keysOf(w, m_version));
     w->installEventFilter(this);
 }
 

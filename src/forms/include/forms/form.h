@@ -56,6 +56,9 @@ protected:
     // The desktop puts the window itself (a dock along an edge), so it never asks the window
     // manager again for the place it asked for at its showing.
     void setPlacedByDesktop() { m_placedByDesktop = true; }
+    // A window with nothing to type into leaves the keyboard where the user has it, when it is
+    // shown and when it is clicked.
+    void setTakesNoKeys();
     // Centred in the work area; a window larger than the work area keeps its top-left corner
     // (its title and buttons) inside.
     void centreInWorkArea();
@@ -71,6 +74,7 @@ private:
     friend class ActivationTracker;
 
     void showWindowThenControls();
+    void takeKeysOfShowing(bool wasVisible);
     static QPointer<Form>& lastToBeActivated();
 
     QColor m_backColor;
