@@ -936,8 +936,8 @@ class Desktop:
         return self._xtest
 
     def focused_window(self):
-        """The window with the keyboard, as "0x..."; a window past the window manager that takes
-        it leaves no active window for the window manager to name."""
+        """The window with the keyboard, as "0x...", as the server has it: the window manager's
+        word for it may lag behind."""
         out = self.run(["xdotool", "getwindowfocus"]).strip()
         return hex(int(out)) if out.isdigit() else None
 
@@ -1113,8 +1113,7 @@ class Tenmado:
 
     def menus(self):
         """The popup menus on the screen: the program's unmanaged windows that are neither
-        tips nor its icon (an embedded icon bypasses the window manager too) nor its forms (the
-        launcher drops down past it, as a menu does)."""
+        tips nor its icon (an embedded icon bypasses the window manager too) nor its forms."""
         icons = {hex(int(w.id, 16)) for w in self.desktop.tray_icons()}
         return [
             w

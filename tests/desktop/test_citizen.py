@@ -288,11 +288,6 @@ class OnOpenbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, Citiz
                 window = program.form(name)
                 out = self.desktop.run(["xprop", "-id", window.id, "WM_CLASS"])
                 self.assertIn('"tenmado", "Tenmado"', out)
-                if name == "Form5":
-                    # The launcher drops down past the window manager, as a menu does, and no
-                    # taskbar lists such a window.
-                    self.assertTrue(window.override)
-                    continue
                 states = self.desktop.atoms(window.id, "_NET_WM_STATE")
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", states)
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", states)
@@ -302,8 +297,8 @@ class OnOpenbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, Citiz
         self.desktop.click(1)
         wait_until(lambda: not program.form("Form5"), message="the launcher hidden")
         self.desktop.click(1)
-        wait_until(lambda: program.form("Form5"), message="the launcher shown again")
-        self.assertTrue(program.form("Form5").override)
+        launcher = wait_until(lambda: program.form("Form5"), message="the launcher shown again")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.desktop.atoms(launcher.id, "_NET_WM_STATE"))
         assert_never(lambda: tasks(self.desktop.screenshot()) != 1, 1.0, "a task button for it")
 
     def test_a_second_bar_goes_below_the_first_and_neither_pushes_further(self):
@@ -374,9 +369,9 @@ class OnXfwm4(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, Citizen
         self.desktop.mousemove(64, TOP_PANEL + 8)  # "ファイル"
         self.desktop.click(1)
         launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
-        # Past the window manager, the launcher's top row lies on the bar's bottom row here
-        # too, though xfwm4 lets no window it manages into a reserved strip.
-        self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], TOP_PANEL + LAUNCHER[1]))
+        # Just below the bar's bottom row, which it covers under other window managers: xfwm4
+        # lets no window it manages into a reserved strip.
+        self.assertEqual((launcher.x, launcher.y), (LAUNCHER[0], TOP_PANEL + LAUNCHER[1] + 1))
 
 
 class OnFluxbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):

@@ -208,8 +208,9 @@ class OneProgram(DesktopTestCase):
         # 表示, ランチャー, chosen by keys alone.
         self.desktop.key("Down", "Down", "Return")
         panel = wait_until(lambda: program.form("Form5"), timeout=5, message="the launcher")
-        # The keyboard, which the launcher takes past the window manager.
-        self.assertEqual(self.desktop.focused_window(), hex(int(panel.id, 16)))
+        # The keyboard, which the launcher takes as it drops down.
+        wait_until(lambda: self.desktop.focused_window() == hex(int(panel.id, 16)), timeout=5,
+                   message="the launcher to take the keys")
         self.desktop.key("Escape")
         wait_until(lambda: not program.form("Form5"), timeout=5, message="Escape to hide it")
 

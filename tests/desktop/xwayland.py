@@ -170,9 +170,9 @@ class XwaylandDockTests:
         self.desktop.mousemove(64, 8)  # "ファイル"
         self.desktop.click(1)
         launcher = wait_until(lambda: program.form("Form5"), message="the launcher")
-        # Past the window manager, the launcher's top row lies on the bar's bottom row, though
-        # the compositor keeps every window it manages out of the reserved strip.
-        self.assertEqual((launcher.x, launcher.y), (LAUNCHER_X, BAR_HEIGHT - 1))
+        # Just below the bar's bottom row, which it covers elsewhere: the compositor keeps
+        # every window it manages out of the reserved strip.
+        self.assertEqual((launcher.x, launcher.y), (LAUNCHER_X, BAR_HEIGHT))
 
         status, _, _ = program.again("--quit")
         self.assertEqual(status, 0)
