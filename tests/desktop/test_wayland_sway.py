@@ -23,6 +23,8 @@ PLUGIN = os.path.join(
 )
 GREY = (192, 192, 192)
 POINTER = os.environ.get("TENMADO_VIRTUAL_POINTER", "")
+KEY_WINDOW = os.environ.get("TENMADO_KEY_WINDOW", "")
+WINDOW_BLUE = (0x30, 0x60, 0xC0)
 # waybar's strip along the bottom, with its tray.
 TRAY_HEIGHT = 24
 WIDTH, HEIGHT = 1280, 800
@@ -49,7 +51,7 @@ def wait_for(check, seconds=15):
 
 
 def missing():
-    for tool in ("sway", "swaymsg", "grim", "setpriv", "convert"):
+    for tool in ("sway", "swaymsg", "grim", "setpriv", "convert", "wtype"):
         if not shutil.which(tool):
             return "%s is not installed (scripts/deps.sh installs it)" % tool
     if not os.path.exists(PLUGIN):
@@ -606,6 +608,140 @@ class Sway(unittest.TestCase):
             check=True, stdout=subprocess.PIPE,
         ).stdout.decode()
         return {line.split()[2] for line in out.splitlines()[1:] if len(line.split()) > 2}
+
+
+    # -- the keyboard --------------------------------------------------------------------------
+
+    def user_window(self):
+        """The window the user types into, tiled below the bar and focused, as sway focuses a
+        new window; the file its keys are written to."""
+        # A keyboard plugged in for the whole test, as a user's is: a client sees the keys only
+        # once it has taken the seat's keyboard, which comes and goes with the only device.
+        plugged = subprocess.Popen(["wtype", "-s", "600000"], env=self.env)
+        self.addCleanup(self.stop, plugged)
+        self.assertTrue(wait_for(lambda: any(s["capabilities"] & 2 for s in
+                                             self.swaymsg("-t", "get_seats"))), "no keyboard")
+        keys = os.path.join(self.work, "keys.txt")
+        window = subprocess.Popen([KEY_WINDOW, keys, "typing-here"], env=self.env,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, window)
+        self.assertTrue(wait_for(lambda: any(w.get("name") == "typing-here" and w["focused"]
+                                             for w in self.windows(self.swaymsg("-t", "get_tree")))),
+                        "the user's window did not come, focused")
+        return keys
+
+    def typed(self, keys):
+        if not os.path.exists(keys):
+            return []
+        with open(keys) as f:
+            return f.read().split()
+
+    def type(self, *args):
+        subprocess.run(["wtype", "-d", "30", *args], env=self.env, check=True, timeout=10)
+
+    def assert_types_into(self, keys, when):
+        before = len(self.typed(keys))
+        self.type("x")
+        self.assertTrue(wait_for(lambda: self.typed(keys)[before:] == ["X"], 5),
+                        "a key typed %s did not reach the user's window" % when)
+
+    def command(self, *args):
+        subprocess.run([EXE, *args], env=self.env, check=True, timeout=10)
+
+    def launcher_shown(self):
+        return self.pixel(self.screenshot("launcher"), 35 + 50, 20 + 200) == GREY
+
+    def write_entries(self, text):
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "tenmado")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "MadoList.ini"), "wb") as f:
+            f.write(text.encode())
+        return os.path.join(folder, "MadoList.ini")
+
+    @unittest.skipIf(not POINTER or not KEY_WINDOW, "the tests' virtual pointer or key window "
+                     "was not built")
+    def test_the_users_window_keeps_the_keys_while_the_bar_and_panels_show(self):
+        keys = self.user_window()
+        self.start_program()
+        self.assert_types_into(keys, "while the bar runs")
+        self.click(WIDTH - 50, 8)  # the balloon: the palette
+        self.assertTrue(wait_for(lambda: self.pixel(self.screenshot("palette"), WIDTH - 60,
+                                                    HEIGHT - 20) != WINDOW_BLUE), "no palette")
+        self.assert_types_into(keys, "with the palette shown")
+        # The help comes with the launcher, which has the keys until Escape hides it.
+        self.command("--help-panel")
+        self.assertTrue(wait_for(self.launcher_shown, 5), "no launcher")
+        self.type("-k", "Escape")
+        self.assertTrue(wait_for(lambda: not self.launcher_shown(), 5), "Escape did not hide it")
+        self.assert_types_into(keys, "with the help panel shown")
+
+    @unittest.skipIf(not KEY_WINDOW, "the tests' key window was not built")
+    def test_the_launcher_takes_the_keys_and_gives_them_back(self):
+        started = os.path.join(self.work, "started.txt")
+        recorder = os.path.join(self.work, "second-entry.sh")
+        with open(recorder, "w") as f:
+            f.write("#!/bin/sh\necho started >> %s\n" % started)
+        os.chmod(recorder, 0o755)
+        self.write_entries("[EXE]\r\nTitle0=First\r\nEXE_N0=/bin/true\r\n"
+                           "Title1=Second\r\nEXE_N1=%s\r\n" % recorder)
+        keys = self.user_window()
+        self.start_program()
+
+        def starts():
+            return os.path.exists(started) and len(open(started).read().split())
+
+        for hide in ("Escape", "a start", "the command again"):
+            with self.subTest(hidden_by=hide):
+                before = starts()
+                self.command("--launcher")
+                self.assertTrue(wait_for(self.launcher_shown, 5), "no launcher")
+                if hide == "Escape":
+                    self.type("-k", "Escape")
+                elif hide == "a start":
+                    self.type("-k", "Down", "-k", "Down", "-k", "Return")
+                    self.assertTrue(wait_for(lambda: starts() == before + 1, 10),
+                                    "Down Down Return did not start the second entry")
+                else:
+                    self.command("--launcher")
+                self.assertTrue(wait_for(lambda: not self.launcher_shown(), 5),
+                                "the launcher did not hide")
+                self.assert_types_into(keys, "after " + hide)
+        self.assertEqual(self.typed(keys), ["X"] * 3)
+
+    @unittest.skipIf(not POINTER or not KEY_WINDOW, "the tests' virtual pointer or key window "
+                     "was not built")
+    def test_the_registration_dialog_takes_the_keys(self):
+        ini = self.write_entries("")
+        self.user_window()
+        self.start_program()
+        self.command("--launcher")
+        self.assertTrue(wait_for(self.launcher_shown, 5), "no launcher")
+        shot = self.screenshot("launcher")
+        dialog = self.window_shown(shot, "registration", lambda: self.click(80, 40, "right"),
+                                   left=200)
+        self.type("Typed")
+        self.click(dialog[0] + (3720 + 2175 // 2) // 15, dialog[1] + (1440 + 375 // 2) // 15)
+        # The box that confirms the registration takes Return.
+        self.assertTrue(wait_for(lambda: os.path.getsize(ini) > 0, 5), "nothing was saved")
+        with open(ini, "rb") as f:
+            self.assertIn(b"Title0=Typed\r\n", f.read())
+
+    @unittest.skipIf(not KEY_WINDOW, "the tests' key window was not built")
+    def test_the_bar_starts_under_the_users_windows_and_comes_in_front_when_asked(self):
+        self.user_window()
+        self.start_program()
+        self.swaymsg("[title=typing-here]", "floating", "enable", ",", "border", "none", ",",
+                     "resize", "set", "400",
+                     "200", ",", "move", "absolute", "position", "200", "0")
+
+        def covered(yes):
+            return lambda: (self.pixel(self.screenshot("over-bar"), 300, 10) == WINDOW_BLUE) == yes
+
+        self.assertTrue(wait_for(covered(True), 5), "the window did not cover the bar")
+        self.command("--front")
+        self.assertTrue(wait_for(covered(False), 5), "前面 did not bring the bar over it")
+        self.command("--normal")
+        self.assertTrue(wait_for(covered(True), 5), "通常 did not put the bar back")
 
 
 if __name__ == "__main__":

@@ -89,6 +89,19 @@ void remakeSurface(const QPointer<QWindow>& window, const QPointer<QObject>& clo
     platform->setVisible(true);
 }
 
+// A window that takes keys when clicked, shown while one lent the keyboard is (the registration
+// dialog, opened from the launcher), comes from that one and goes over it: in the layer below,
+// the compositor may keep the keys with the surface mapped first.
+bool comesFromLentWindow(const QWindow* window) {
+    if (keysOf(window, 4) != QtWayland::zwlr_layer_surface_v1::keyboard_interactivity_on_demand)
+        return false;
+    const QWindowList shown = QGuiApplication::topLevelWindows();
+    return std::any_of(shown.begin(), shown.end(), [window](const QWindow* other) {
+        return other != window && other->isVisible() &&
+               other->property(wayland::layer::lent).toBool();
+    });
+}
+
 } // namespace
 
 LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow* window)
@@ -118,6 +131,8 @@ uint32_t LayerSurface::layerNow() const {
     // A modal box goes over the window it comes from: within one layer the compositor may
     // stack a new surface under those already shown.
     if (isPopup(w) || w->modality() != Qt::NonModal)
+        return QtWayland::zwlr_layer_shell_v1::layer_overlay;
+    if (comesFromLentWindow(w))
         return QtWayland::zwlr_layer_shell_v1::layer_overlay;
     const QVariant inFront = w->property(wayland::layer::inFront);
     if (inFront.isValid() && !inFront.toBool())
