@@ -21,6 +21,7 @@ USER_WINDOW = (100, 150, 400, 300)
 # Points of the user's window that the launcher never covers.
 OUTSIDE_LAUNCHER = (400, 300)
 BALLOON = -50  # from the bar's right end: the palette's icon
+EDIT_TITLE = (114, 8)
 
 RECORDER = """#!%s
 import sys
@@ -179,12 +180,28 @@ class KeysStayWithTheUser:
                                           message="the clicked window over the launcher")
         shot.save_as(self.artifacts, "covered-%s" % self.window_manager)
         self.assertTrue(self.panel(), "the click hid the launcher")
-        # Hidden and shown again, it comes to the front.
+        # "編集" says how to register, then shows the launcher, which comes to the front.
+        self.click_at(*EDIT_TITLE)
+        box = wait_until(self.message_box, timeout=5, message="編集's message box")
+        wait_until(lambda: self.desktop.focused_window() == box.id, timeout=5,
+                   message="the message box to take the keys")
+        self.desktop.key("Return")
+        self.desktop.wait_for_shot(launcher_on_top, timeout=5,
+                                   message="the launcher in front again after 編集")
+        # Covered once more, then hidden and shown anew.
+        self.click_at(*OUTSIDE_LAUNCHER)
+        self.desktop.wait_for_shot(window_on_top, timeout=5, message="the window over it again")
         self.assertEqual(self.program.again("--launcher")[0], 0)
         wait_until(lambda: not self.panel(), timeout=5, message="the command to hide it")
         self.show_launcher()
         self.desktop.wait_for_shot(launcher_on_top, timeout=5,
                                    message="the launcher in front again, shown anew")
+
+    def message_box(self):
+        for w in self.program.windows():
+            if w.name == "Tenmado" and (w.x, w.y) != (0, 0):
+                return w
+        return None
 
 
 class OnOpenbox(KeysStayWithTheUser, DesktopTestCase):
