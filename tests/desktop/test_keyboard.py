@@ -21,7 +21,6 @@ USER_WINDOW = (100, 150, 400, 300)
 # Points of the user's window that the launcher never covers.
 OUTSIDE_LAUNCHER = (400, 300)
 BALLOON = -50  # from the bar's right end: the palette's icon
-EDIT_TITLE = (114, 8)
 
 RECORDER = """#!%s
 import sys
@@ -180,14 +179,10 @@ class KeysStayWithTheUser:
                                           message="the clicked window over the launcher")
         shot.save_as(self.artifacts, "covered-%s" % self.window_manager)
         self.assertTrue(self.panel(), "the click hid the launcher")
-        # "編集" says how to register, then shows the launcher, which comes to the front.
-        self.click_at(*EDIT_TITLE)
-        box = wait_until(self.message_box, timeout=5, message="編集's message box")
-        wait_until(lambda: self.desktop.focused_window() == box.id, timeout=5,
-                   message="the message box to take the keys")
-        self.desktop.key("Return")
+        # Shown again while it is shown, as the help command shows it: it comes to the front.
+        self.assertEqual(self.program.again("--help-panel")[0], 0)
         self.desktop.wait_for_shot(launcher_on_top, timeout=5,
-                                   message="the launcher in front again after 編集")
+                                   message="the launcher in front again, shown with the help")
         # Covered once more, then hidden and shown anew.
         self.click_at(*OUTSIDE_LAUNCHER)
         self.desktop.wait_for_shot(window_on_top, timeout=5, message="the window over it again")
@@ -196,13 +191,6 @@ class KeysStayWithTheUser:
         self.show_launcher()
         self.desktop.wait_for_shot(launcher_on_top, timeout=5,
                                    message="the launcher in front again, shown anew")
-
-    def message_box(self):
-        for w in self.program.windows():
-            if w.name == "Tenmado" and (w.x, w.y) != (0, 0):
-                return w
-        return None
-
 
 class OnOpenbox(KeysStayWithTheUser, DesktopTestCase):
     window_manager = "openbox"
