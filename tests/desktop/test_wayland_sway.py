@@ -24,6 +24,9 @@ PLUGIN = os.path.join(
 GREY = (192, 192, 192)
 POINTER = os.environ.get("TENMADO_VIRTUAL_POINTER", "")
 KEY_WINDOW = os.environ.get("TENMADO_KEY_WINDOW", "")
+# What typing needs: the tests' own window to type into, and a virtual keyboard.
+NO_TYPING = (None if KEY_WINDOW and shutil.which("wtype")
+             else "the tests' key window was not built, or wtype is missing")
 WINDOW_BLUE = (0x30, 0x60, 0xC0)
 # waybar's strip along the bottom, with its tray.
 TRAY_HEIGHT = 24
@@ -51,7 +54,7 @@ def wait_for(check, seconds=15):
 
 
 def missing():
-    for tool in ("sway", "swaymsg", "grim", "setpriv", "convert", "wtype"):
+    for tool in ("sway", "swaymsg", "grim", "setpriv", "convert"):
         if not shutil.which(tool):
             return "%s is not installed (scripts/deps.sh installs it)" % tool
     if not os.path.exists(PLUGIN):
@@ -658,8 +661,7 @@ class Sway(unittest.TestCase):
             f.write(text.encode())
         return os.path.join(folder, "MadoList.ini")
 
-    @unittest.skipIf(not POINTER or not KEY_WINDOW, "the tests' virtual pointer or key window "
-                     "was not built")
+    @unittest.skipIf(not POINTER or NO_TYPING, NO_TYPING or "no virtual pointer was built")
     def test_the_users_window_keeps_the_keys_while_the_bar_and_panels_show(self):
         keys = self.user_window()
         self.start_program()
@@ -675,7 +677,7 @@ class Sway(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not self.launcher_shown(), 5), "Escape did not hide it")
         self.assert_types_into(keys, "with the help panel shown")
 
-    @unittest.skipIf(not KEY_WINDOW, "the tests' key window was not built")
+    @unittest.skipIf(NO_TYPING, NO_TYPING)
     def test_the_launcher_takes_the_keys_and_gives_them_back(self):
         started = os.path.join(self.work, "started.txt")
         recorder = os.path.join(self.work, "second-entry.sh")
@@ -708,8 +710,7 @@ class Sway(unittest.TestCase):
                 self.assert_types_into(keys, "after " + hide)
         self.assertEqual(self.typed(keys), ["X"] * 3)
 
-    @unittest.skipIf(not POINTER or not KEY_WINDOW, "the tests' virtual pointer or key window "
-                     "was not built")
+    @unittest.skipIf(not POINTER or NO_TYPING, NO_TYPING or "no virtual pointer was built")
     def test_the_registration_dialog_takes_the_keys(self):
         ini = self.write_entries("")
         self.user_window()
@@ -726,7 +727,7 @@ class Sway(unittest.TestCase):
         with open(ini, "rb") as f:
             self.assertIn(b"Title0=Typed\r\n", f.read())
 
-    @unittest.skipIf(not KEY_WINDOW, "the tests' key window was not built")
+    @unittest.skipIf(NO_TYPING, NO_TYPING)
     def test_the_bar_starts_under_the_users_windows_and_comes_in_front_when_asked(self):
         self.user_window()
         self.start_program()
