@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "core/tray_message.h"
 #include "forms/screen.h"
+#include "notify_area.h"
 #include "product/product.h"
 #include "tray/tray_icon.h"
 
@@ -10,7 +11,8 @@
 #include <QMenu>
 
 Form7::Form7(Commands& commands, WId& TrayHwnd)
-    : m_commands(commands), TrayHwnd(TrayHwnd), m_tray(new TrayIcon(this)) {
+    : m_commands(commands), TrayHwnd(TrayHwnd), m_tray(new TrayIcon(this)),
+      m_area(std::make_unique<NotifyArea>(*m_tray)) {
     setName(QStringLiteral("Form7"));
     setWindowTitle(product::name());
     setTwipsGeometry(10320, 6330, 1035, 720);
@@ -20,9 +22,7 @@ Form7::Form7(Commands& commands, WId& TrayHwnd)
     setWindowIcon(face);
     buildMenu();
     m_tray->setContextMenu(m_menu);
-    connect(m_tray, &TrayIcon::pressed, this, [this](const TrayPress& press) {
-        Form_MouseMove(0, 0, trayMouseMessage(press) * screen::twipsPerPixelX(), 0);
-    });
+    connect(m_tray, &TrayIcon::pressed, this, &Form7::trayPressed);
 }
 
 Form7::~Form7() = default;
@@ -37,17 +37,27 @@ void Form7::load() {
     data.szTip = (product::name() + QStringLiteral(" Ver") + product::version()).leftJustified(64);
     TrayHwnd = data.hWnd;
     // Without a notification area the program runs on; the bar's face still ends it.
-    m_tray->notifyIcon(nim::add, data);
+    m_area->notifyIcon(nim::add, data);
     hide();
     m_commands.showBar();
 }
 
+void Form7::trayPressed(const TrayPress& press) {
+    if (m_area->reportsMouse())
+        trayMessage(trayMouseMessage(press), press.position);
+}
+
 void Form7::Form_MouseMove(int, int, double x, double) {
-    switch (trayMessageNumber(x, screen::twipsPerPixelX())) {
+    trayMessage(trayMessageNumber(x, screen::twipsPerPixelX()), {});
+}
+
+void Form7::trayMessage(int message, const QPoint& where) {
+    switch (message) {
     case traymsg::leftButtonDown:
     case traymsg::rightButtonDown:
         m_byKeyboard = false;
-        m_menu->popup(QCursor::pos());
+        // On Wayland the program learns of the pointer only over its own windows.
+        m_menu->popup(where.isNull() ? QCursor::pos() : where);
         break;
     default:
         break;
@@ -70,7 +80,7 @@ void Form7::removeTrayIcon(WId owner) {
     data.cbSize = NOTIFYICONDATA::size;
     data.hWnd = owner;
     data.uID = 1;
-    m_tray->notifyIcon(nim::remove, data);
+    m_area->notifyIcon(nim::remove, data);
 }
 
 void Form7::buildMenu() {

@@ -4,14 +4,12 @@
 
 int trayMouseMessage(const TrayPress& press) {
     // Each button has its three messages in a row, down, up and double-click, the right
-    // button's after the left's.
+    // button's after the left's; no host reports a release.
     const int first = press.button == TrayPress::Button::Left ? traymsg::leftButtonDown
                                                               : traymsg::rightButtonDown;
     switch (press.kind) {
     case TrayPress::Kind::Press:
         return first;
-    case TrayPress::Kind::Release:
-        return first + 1;
     case TrayPress::Kind::DoubleClick:
         return first + 2;
     }

@@ -60,7 +60,7 @@ public:
     QString menuPath() const;
 
     // What a host asks. A host that asks the item for the menu (Activate, ContextMenu) gets
-    // the program's own menu at the pointer, as every press opens it; a host that draws the
+    // the program's own menu where it says, as every press opens it; a host that draws the
     // item's menu itself draws the same menu from the bus.
     void Activate(int x, int y);
     void ContextMenu(int x, int y);

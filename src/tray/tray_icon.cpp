@@ -5,16 +5,11 @@
 #include <QSystemTrayIcon>
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_item(new StatusNotifierItem(this)) {
-    connect(m_item, &StatusNotifierItem::pressed, this, &TrayIcon::reportPress);
+    connect(m_item, &StatusNotifierItem::pressed, this, &TrayIcon::pressed);
     connect(m_item, &StatusNotifierItem::hostPresentChanged, this, &TrayIcon::place);
 }
 
 TrayIcon::~TrayIcon() = default;
-
-void TrayIcon::reportPress(const TrayPress& press) {
-    if (m_reportsMouse)
-        emit pressed(press);
-}
 
 void TrayIcon::place() {
     const bool asItem = m_item->hostPresent();
@@ -33,13 +28,13 @@ void TrayIcon::place() {
                     using Kind = TrayPress::Kind;
                     switch (reason) {
                     case QSystemTrayIcon::Trigger:
-                        reportPress({Button::Left, Kind::Press, {}});
+                        emit pressed({Button::Left, Kind::Press, {}});
                         break;
                     case QSystemTrayIcon::Context:
-                        reportPress({Button::Right, Kind::Press, {}});
+                        emit pressed({Button::Right, Kind::Press, {}});
                         break;
                     case QSystemTrayIcon::DoubleClick:
-                        reportPress({Button::Left, Kind::DoubleClick, {}});
+                        emit pressed({Button::Left, Kind::DoubleClick, {}});
                         break;
                     default:
                         break;
@@ -51,36 +46,18 @@ void TrayIcon::place() {
     m_icon->show();
 }
 
-bool TrayIcon::notifyIcon(int message, const NOTIFYICONDATA& data) {
-    if (data.cbSize != NOTIFYICONDATA::size)
-        return false;
-    const bool named = m_shown && data.hWnd == m_owner && data.uID == m_id;
-    if (message == nim::remove) {
-        if (!named)
-            return false;
-        m_shown = false;
-        m_owner = 0;
-        place();
-        return true;
-    }
-    if (message != nim::add || m_shown)
-        return false;
-    m_owner = data.hWnd;
-    m_id = data.uID;
-    m_reportsMouse = data.uFlags & nif::message;
-    if (data.uFlags & nif::icon)
-        m_picture = data.hIcon;
-    if (data.uFlags & nif::tip) {
-        QString tip = data.szTip.left(64);
-        while (tip.endsWith(QLatin1Char(' ')))
-            tip.chop(1);
-        m_tip = tip;
-    }
+void TrayIcon::show(const QIcon& picture, const QString& tip) {
+    m_picture = picture;
+    m_tip = tip;
     m_item->setIcon(m_picture);
     m_item->setToolTip(m_tip);
     m_shown = true;
     place();
-    return true;
+}
+
+void TrayIcon::hide() {
+    m_shown = false;
+    place();
 }
 
 void TrayIcon::setContextMenu(QMenu* menu) {

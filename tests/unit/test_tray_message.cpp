@@ -38,10 +38,8 @@ void TrayMessageTest::pressesAsMessages_data() {
     QTest::addColumn<TrayPress>("press");
     QTest::addColumn<int>("message");
     QTest::newRow("left press") << TrayPress{Button::Left, Kind::Press, {}} << 513;
-    QTest::newRow("left release") << TrayPress{Button::Left, Kind::Release, {}} << 514;
     QTest::newRow("left double") << TrayPress{Button::Left, Kind::DoubleClick, {}} << 515;
     QTest::newRow("right press") << TrayPress{Button::Right, Kind::Press, {}} << 516;
-    QTest::newRow("right release") << TrayPress{Button::Right, Kind::Release, {}} << 517;
     QTest::newRow("right double") << TrayPress{Button::Right, Kind::DoubleClick, {}} << 518;
     QTest::newRow("where plays no part") << TrayPress{Button::Right, Kind::Press, {640, 2}} << 516;
 }

@@ -7,6 +7,8 @@
 #include "panels/makers_page.h"
 #include "tray/tray_icon.h"
 
+#include <QCursor>
+
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,8 @@ private slots:
     void menuTreeAndCaptions();
     void onlyButtonPressesOpenMenu_data();
     void onlyButtonPressesOpenMenu();
+    void hostPressOpensMenuWhereTheHostSays_data();
+    void hostPressOpensMenuWhereTheHostSays();
     void endRemovesTrayIconAndEnds();
     void trayIconAnswersOnlyItsOwner();
     void zOrderCommandsMoveSingleCheck();
@@ -104,6 +108,36 @@ void ResidentWindowTest::onlyButtonPressesOpenMenu() {
     resident().Form_MouseMove(0, 0, message * 15.0, 0);
     QCOMPARE(resident().Task_Tenmado()->isVisible(), opens);
     resident().Task_Tenmado()->hide();
+}
+
+void ResidentWindowTest::hostPressOpensMenuWhereTheHostSays_data() {
+    using Button = TrayPress::Button;
+    using Kind = TrayPress::Kind;
+    QTest::addColumn<TrayPress>("press");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QPoint>("at");
+    const QPoint pointer(40, 30);
+    QTest::newRow("left, placed") << TrayPress{Button::Left, Kind::Press, {120, 200}} << true
+                                  << QPoint(120, 200);
+    QTest::newRow("right, placed")
+        << TrayPress{Button::Right, Kind::Press, {300, 80}} << true << QPoint(300, 80);
+    QTest::newRow("right, nowhere") << TrayPress{Button::Right, Kind::Press, {}} << true << pointer;
+    QTest::newRow("double-click") << TrayPress{Button::Left, Kind::DoubleClick, {120, 200}} << false
+                                  << QPoint();
+}
+
+// A host that says where the press was gets the menu there; one that does not, at the pointer.
+void ResidentWindowTest::hostPressOpensMenuWhereTheHostSays() {
+    QFETCH(TrayPress, press);
+    QFETCH(bool, opens);
+    QFETCH(QPoint, at);
+    QCursor::setPos(40, 30);
+    resident().trayPressed(press);
+    QMenu* menu = resident().Task_Tenmado();
+    QCOMPARE(menu->isVisible(), opens);
+    if (opens)
+        QCOMPARE(menu->pos(), at);
+    menu->hide();
 }
 
 void ResidentWindowTest::endRemovesTrayIconAndEnds() {

@@ -111,13 +111,7 @@ void TrayBusTest::init() {
     m_tray->setContextMenu(m_menu.get());
     QPixmap face(16, 16);
     face.fill(QColor(0x11, 0x22, 0x33));
-    NOTIFYICONDATA data;
-    data.hWnd = 1;
-    data.uID = 1;
-    data.uFlags = nif::message | nif::icon | nif::tip;
-    data.hIcon = QIcon(face);
-    data.szTip = QStringLiteral("Tenmado Ver1.5").leftJustified(64);
-    QVERIFY(m_tray->notifyIcon(nim::add, data));
+    m_tray->show(QIcon(face), QStringLiteral("Tenmado Ver1.5"));
     QTRY_COMPARE(m_watcher->registered, QStringList{itemService()});
 }
 
@@ -172,7 +166,6 @@ void TrayBusTest::itemAnswersWhatAHostReads() {
     QCOMPARE(property("Category"), QVariant("ApplicationStatus"));
     QCOMPARE(property("Id"), QVariant("tenmado"));
     QCOMPARE(property("Status"), QVariant("Active"));
-    // The spaces that fill the tip's field are not part of it.
     QCOMPARE(property("Title"), QVariant("Tenmado Ver1.5"));
     QCOMPARE(property("ItemIsMenu"), QVariant(false));
     QCOMPARE(property("Menu").value<QDBusObjectPath>().path(), menuPath);

@@ -2,10 +2,14 @@
 
 #include "forms/form.h"
 
+#include <memory>
+
 class Commands;
+class NotifyArea;
 class QAction;
 class QMenu;
 class TrayIcon;
+struct TrayPress;
 
 // The resident window: never shown; owns the tray icon and the resident menu.
 class Form7 : public Form {
@@ -30,7 +34,10 @@ public:
     // as from that menu.
     void popupForKeyboard();
     void chooseByKeyboard(QAction* item);
-    // A mouse message from the tray icon, delivered as the window's MouseMove.
+    // A press on the tray icon, as its host reports it.
+    void trayPressed(const TrayPress& press);
+    // A mouse message from the tray icon, delivered as the window's MouseMove: the message
+    // number times the screen's twips per pixel in `x`.
     void Form_MouseMove(int button, int shift, double x, double y);
 
 protected:
@@ -38,6 +45,8 @@ protected:
 
 private:
     void buildMenu();
+    // Opens the menu at `where`, or at the pointer where the host gave no place.
+    void trayMessage(int message, const QPoint& where);
     void Task_MAE_Click();
     void Task_NOM_Click();
     void Task_R_Click();
@@ -48,6 +57,7 @@ private:
     Commands& m_commands;
     WId& TrayHwnd;
     TrayIcon* m_tray;
+    std::unique_ptr<NotifyArea> m_area;
     QMenu* m_menu = nullptr;
     QAction* m_mae = nullptr;
     QAction* m_nom = nullptr;

@@ -5,7 +5,7 @@
 // A press on the tray icon, as its host reports it.
 struct TrayPress {
     enum class Button { Left, Right };
-    enum class Kind { Press, Release, DoubleClick };
+    enum class Kind { Press, DoubleClick };
 
     Button button = Button::Left;
     Kind kind = Kind::Press;
