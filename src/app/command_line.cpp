@@ -6,48 +6,75 @@
 
 namespace {
 
+using Action = CommandLine::Action;
+
+// What an option does to the line: a command for the running program, or an action of its own.
+// An option that `ends` the reading is the whole answer, whatever else is given; any other
+// is one start's one command. An `argument` is taken when the next word is no option.
 struct Option {
     const char* name;
-    StartCommand command;
-    const char* help;
+    const char* alias = "";
+    StartCommand command = StartCommand::none;
+    Action action = Action::run;
+    bool ends = false;
+    const char* argument = "";
+    const char* help = "";
+    const char* details = "";
 };
 
-// The resident menu's commands, in the order the menu shows them.
-constexpr std::array<Option, 7> options{{
-    {"--front", StartCommand::front, "keep the bar in front of other windows (前面)"},
-    {"--normal", StartCommand::normal, "let other windows cover the bar (通常)"},
-    {"--launcher", StartCommand::launcher,
-     "show or hide the launcher, taking the keys (ランチャー)"},
-    {"--eyes", StartCommand::eyes, "show or hide the eyes (目玉表示)"},
-    {"--help-panel", StartCommand::helpPanel, "show the help beside the launcher (HELP)"},
-    {"--quit", StartCommand::quit, "end the running program (終了)"},
-    {"--menu", StartCommand::menu, "open the resident menu at the pointer, for the keyboard"},
+// The resident menu's commands in the order the menu shows them, then the others: main() reads
+// --autostart's choice itself.
+constexpr std::array<Option, 10> options{{
+    {.name = "--front",
+     .command = StartCommand::front,
+     .help = "keep the bar in front of other windows (前面)"},
+    {.name = "--normal",
+     .command = StartCommand::normal,
+     .help = "let other windows cover the bar (通常)"},
+    {.name = "--launcher",
+     .command = StartCommand::launcher,
+     .help = "show or hide the launcher, taking the keys (ランチャー)"},
+    {.name = "--eyes", .command = StartCommand::eyes, .help = "show or hide the eyes (目玉表示)"},
+    {.name = "--help-panel",
+     .command = StartCommand::helpPanel,
+     .help = "show the help beside the launcher (HELP)"},
+    {.name = "--quit", .command = StartCommand::quit, .help = "end the running program (終了)"},
+    {.name = "--menu",
+     .command = StartCommand::menu,
+     .help = "open the resident menu at the pointer, for the keyboard"},
+    {.name = "--autostart",
+     .action = Action::autostart,
+     .argument = "on|off",
+     .help = "start at every login, or no longer, and exit",
+     .details =
+         "With on, writes the user's own login entry, $XDG_CONFIG_HOME/autostart/tenmado.desktop "
+         "(in ~/.config when XDG_CONFIG_HOME is not set), which starts the executable that wrote "
+         "it. With off, writes that entry with Hidden=true, which also keeps the login entry a "
+         "package puts in /etc/xdg/autostart from starting the program for this user."},
+    {.name = "--help",
+     .alias = "-h",
+     .action = Action::help,
+     .ends = true,
+     .help = "print this help and exit"},
+    {.name = "--version",
+     .action = Action::version,
+     .ends = true,
+     .help = "print the version and exit"},
 }};
 
-// The options that are no command for the running program: main() reads --autostart itself.
-struct OtherOption {
-    const char* name;
-    const char* argument;
-    const char* help;
-    const char* details;
-};
+const Option* optionNamed(const QString& argument) {
+    for (const Option& option : options) {
+        if (argument == QLatin1String(option.name) ||
+            (*option.alias && argument == QLatin1String(option.alias)))
+            return &option;
+    }
+    return nullptr;
+}
 
-constexpr std::array<OtherOption, 3> otherOptions{{
-    {"--autostart", "on|off", "start at every login, or no longer, and exit",
-     "With on, writes the user's own login entry, $XDG_CONFIG_HOME/autostart/tenmado.desktop "
-     "(in ~/.config when XDG_CONFIG_HOME is not set), which starts the executable that wrote "
-     "it. With off, writes that entry with Hidden=true, which also keeps the login entry a "
-     "package puts in /etc/xdg/autostart from starting the program for this user."},
-    {"--help", "", "print this help and exit", ""},
-    {"--version", "", "print the version and exit", ""},
-}};
-
-const QLatin1String autostartOption("--autostart");
-
-CommandLine twoCommands(CommandLine line, const QString& first, const QString& second) {
-    line.action = CommandLine::Action::fail;
-    line.error =
-        QStringLiteral("two commands given, '%1' and '%2': give one at a time").arg(first, second);
+// What was read so far stays with the failure.
+CommandLine failure(CommandLine line, QString error) {
+    line.action = Action::fail;
+    line.error = std::move(error);
     return line;
 }
 
@@ -59,41 +86,28 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     QString given;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            line.action = CommandLine::Action::help;
-            return line;
+        const Option* option = optionNamed(argument);
+        if (!option) {
+            return failure(line, argument.startsWith(QLatin1Char('-'))
+                                     ? QStringLiteral("unknown option '%1'").arg(argument)
+                                     : QStringLiteral("unexpected argument '%1'").arg(argument));
         }
-        if (argument == QLatin1String("--version")) {
-            line.action = CommandLine::Action::version;
-            return line;
-        }
-        if (argument == autostartOption) {
-            if (!given.isEmpty() && given != argument)
-                return twoCommands(line, given, argument);
-            given = argument;
-            line.action = CommandLine::Action::autostart;
-            // Its choice; whether it is one is for the command itself to say.
-            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-')))
-                ++i;
-            continue;
-        }
-        const Option* found = nullptr;
-        for (const Option& option : options) {
-            if (argument == QLatin1String(option.name))
-                found = &option;
-        }
-        if (!found) {
-            line.action = CommandLine::Action::fail;
-            line.error = argument.startsWith(QLatin1Char('-'))
-                             ? QStringLiteral("unknown option '%1'").arg(argument)
-                             : QStringLiteral("unexpected argument '%1'").arg(argument);
+        if (option->ends) {
+            line.action = option->action;
             return line;
         }
         // One start carries one command; a second would have to wait for the first's menu.
         if (!given.isEmpty() && given != argument)
-            return twoCommands(line, given, argument);
+            return failure(line,
+                           QStringLiteral("two commands given, '%1' and '%2': give one at a time")
+                               .arg(given, argument));
         given = argument;
-        line.command = found->command;
+        line.action = option->action;
+        line.command = option->command;
+        // Its choice; whether it is one is for the command itself to say.
+        if (*option->argument && i + 1 < arguments.size() &&
+            !arguments[i + 1].startsWith(QLatin1Char('-')))
+            ++i;
     }
     return line;
 }
@@ -101,8 +115,6 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 QList<OptionText> commandLineOptions() {
     QList<OptionText> list;
     for (const Option& option : options)
-        list.append({QLatin1String(option.name), {}, QString::fromUtf8(option.help), {}});
-    for (const OtherOption& option : otherOptions)
         list.append({QLatin1String(option.name), QLatin1String(option.argument),
                      QString::fromUtf8(option.help), QString::fromUtf8(option.details)});
     return list;
@@ -123,7 +135,7 @@ QString commandLineHelp() {
 
 QByteArray commandWord(StartCommand command) {
     for (const Option& option : options) {
-        if (option.command == command)
+        if (option.command == command && command != StartCommand::none)
             return QByteArray(option.name + 2);
     }
     return QByteArrayLiteral("start");
@@ -131,7 +143,7 @@ QByteArray commandWord(StartCommand command) {
 
 StartCommand commandFromWord(const QByteArray& word) {
     for (const Option& option : options) {
-        if (word == QByteArray(option.name + 2))
+        if (option.command != StartCommand::none && word == QByteArray(option.name + 2))
             return option.command;
     }
     return StartCommand::none;

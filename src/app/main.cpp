@@ -11,12 +11,12 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
-int main(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parseCommandLine(arguments);
+namespace {
+
+// The exit status of a start that only answers its command line; none for one that runs.
+std::optional<int> answered(const CommandLine& line, const QStringList& arguments) {
     switch (line.action) {
     // Turning the start at login on or off is all such a start does.
     case CommandLine::Action::autostart:
@@ -34,6 +34,30 @@ int main(int argc, char* argv[]) {
     case CommandLine::Action::run:
         break;
     }
+    return std::nullopt;
+}
+
+void setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("tenmado"));
+    // Every window shows the program's own icon to the window manager and the task switcher.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/art/icons/tenmado-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    // The program lives in the tray: hiding its last window must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    fonts::installSubstitutes();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    if (const std::optional<int> status = answered(line, arguments))
+        return *status;
 
     if (const QString reason = x11::unreachableReason(); !reason.isEmpty()) {
         std::fprintf(stderr, "tenmado: %s\n", reason.toLocal8Bit().constData());
@@ -56,15 +80,7 @@ int main(int argc, char* argv[]) {
         wayland::explainNoPlacement(placement);
         return 1;
     }
-    QApplication::setApplicationName(QStringLiteral("tenmado"));
-    // Every window shows the program's own icon to the window manager and the task switcher.
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/art/icons/tenmado-%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
-    // The program lives in the tray: hiding its last window must not end it.
-    QApplication::setQuitOnLastWindowClosed(false);
-    fonts::installSubstitutes();
+    setUpApplication();
     std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, QCoreApplication::applicationDirPath());
     program.start(line.command);

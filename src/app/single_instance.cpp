@@ -231,6 +231,24 @@ SingleInstance::~SingleInstance() {
         ::close(m_lock);
 }
 
+namespace {
+
+// A program that found no room in an earlier folder when it started holds its lock in a later
+// one; it is the one that runs.
+bool heldLater(const LockFolder& folder, const QString& base, bool fits) {
+    return fits && privateFolder(folder.path, false) && lockHeld(base + QStringLiteral(".lock"));
+}
+
+// Close-on-exec: a program started from the launcher must not keep the lock alive.
+int openLock(const LockFolder& folder, const QString& base) {
+    if (!privateFolder(folder.path, folder.ours))
+        return -1;
+    return ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+} // namespace
+
 bool SingleInstance::claim() {
     if (m_lock >= 0)
         return true;
@@ -244,10 +262,7 @@ bool SingleInstance::claim() {
         // A folder whose socket no one could reach is no place for the lock either.
         const bool fits = socketAddress(base + QStringLiteral(".socket"), &address);
         if (placed) {
-            // A program that found no room in an earlier folder when it started holds its lock
-            // in a later one; it is the one that runs.
-            if (fits && privateFolder(folder.path, false) &&
-                lockHeld(base + QStringLiteral(".lock"))) {
+            if (heldLater(folder, base, fits)) {
                 ::close(m_lock);
                 m_lock = -1;
                 m_socketPath = base + QStringLiteral(".socket");
@@ -255,11 +270,7 @@ bool SingleInstance::claim() {
             }
             continue;
         }
-        // Close-on-exec: a program started from the launcher must not keep the lock alive.
-        const int fd = fits && privateFolder(folder.path, folder.ours)
-                           ? ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
-                                    O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
-                           : -1;
+        const int fd = fits ? openLock(folder, base) : -1;
         if (fd < 0) {
             m_tried << folder.path;
             continue;

@@ -21,6 +21,24 @@
 
 namespace {
 
+// The row a key that moves leads to from `pointed` (-1 for none); none for any other key. It
+// rounds past either end, as in a menu: a panel shown again still frames the row last pointed
+// at, often "Cancel", and Down must lead somewhere from there.
+std::optional<int> rowAfterKey(int key, int pointed) {
+    switch (key) {
+    case Qt::Key_Down:
+        return pointed < 0 || pointed == Form5::cancelRow ? 0 : pointed + 1;
+    case Qt::Key_Up:
+        return pointed <= 0 ? Form5::cancelRow : pointed - 1;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return Form5::cancelRow;
+    default:
+        return std::nullopt;
+    }
+}
+
 // Why `opened` came to nothing for the entry `path`, in the user's words.
 QString whyNot(Opened opened, const QString& path) {
     switch (opened) {
@@ -153,21 +171,12 @@ void Form5::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (const std::optional<int> row = rowAfterKey(event->key(), pointed)) {
+        pointAt(*row);
+        event->accept();
+        return;
+    }
     switch (event->key()) {
-    // Round past either end, as in a menu: a panel shown again still frames the row last
-    // pointed at, often "Cancel", and Down must lead somewhere from there.
-    case Qt::Key_Down:
-        pointAt(pointed < 0 || pointed == cancelRow ? 0 : pointed + 1);
-        break;
-    case Qt::Key_Up:
-        pointAt(pointed <= 0 ? cancelRow : pointed - 1);
-        break;
-    case Qt::Key_Home:
-        pointAt(0);
-        break;
-    case Qt::Key_End:
-        pointAt(cancelRow);
-        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (pointed >= 0)

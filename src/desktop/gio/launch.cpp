@@ -135,6 +135,21 @@ void report(int pipe, StartFailure failure) {
     _exit(127);
 }
 
+// Waits for the child that starts the program to end, then reads what the program's start
+// reported: nothing when it started, its failure otherwise.
+Opened outcome(pid_t child, int reportPipe) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    StartFailure failure{};
+    ssize_t got;
+    while ((got = read(reportPipe, &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(reportPipe);
+    if (got != sizeof failure)
+        return Opened::started;
+    return failure.inFolder ? Opened::folderNotFound : forStartError(failure.error);
+}
+
 // The program is our grandchild: its parent ends at once and init adopts it, so nothing here
 // waits on the program and it never becomes a zombie of ours.
 Opened spawnProgram(const QString& path, const QString& folder) {
@@ -172,16 +187,7 @@ Opened spawnProgram(const QString& path, const QString& folder) {
         close(reportPipe[0]);
         return forStartError(forkError);
     }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    StartFailure failure{};
-    ssize_t got;
-    while ((got = read(reportPipe[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    close(reportPipe[0]);
-    if (got != sizeof failure)
-        return Opened::started;
-    return failure.inFolder ? Opened::folderNotFound : forStartError(failure.error);
+    return outcome(child, reportPipe[0]);
 }
 
 Opened openAddress(const QString& address, const QString& folder) {
