@@ -132,35 +132,51 @@ QString uriPath(const QString& file, bool* elsewhere) {
     return path;
 }
 
+// What the text of an entry names, before anything on disk is looked at.
+struct Named {
+    // nothing: the text is empty, or a file: address GLib does not read.
+    enum class As { nothing, path, address, otherHost };
+    As as = As::nothing;
+    QString path;
+};
+
+Named namedBy(const QString& file, const QString& folder) {
+    if (file.isEmpty())
+        return {};
+    const char* scheme = addressScheme(file);
+    if (!scheme)
+        return {Named::As::path, resolvedPath(file, folder)};
+    if (std::strcmp(scheme, "file") != 0)
+        return {Named::As::address, {}};
+    bool elsewhere = false;
+    const QString path = uriPath(file, &elsewhere);
+    if (elsewhere)
+        return {Named::As::otherHost, {}};
+    return path.isEmpty() ? Named{} : Named{Named::As::path, path};
+}
+
 } // namespace
 
 namespace gio {
 
 ShellTarget findTarget(const QString& file, const QString& folder) {
-    if (file.isEmpty())
-        return {};
-    const char* scheme = addressScheme(file);
-    if (!scheme)
-        return inspect(resolvedPath(file, folder));
-    if (std::strcmp(scheme, "file") != 0)
+    const Named named = namedBy(file, folder);
+    switch (named.as) {
+    case Named::As::path:
+        return inspect(named.path);
+    case Named::As::address:
         return {Kind::address, file, {}};
-    bool elsewhere = false;
-    const QString path = uriPath(file, &elsewhere);
-    if (elsewhere)
+    case Named::As::otherHost:
         return {Kind::otherHost, file, {}};
-    return path.isEmpty() ? ShellTarget{} : inspect(path); // empty: not a file: URI GLib reads
+    case Named::As::nothing:
+        break;
+    }
+    return {};
 }
 
 QString localPath(const QString& file, const QString& folder) {
-    if (file.isEmpty())
-        return {};
-    const char* scheme = addressScheme(file);
-    if (!scheme)
-        return resolvedPath(file, folder);
-    if (std::strcmp(scheme, "file") != 0)
-        return {};
-    bool elsewhere = false;
-    return uriPath(file, &elsewhere);
+    const Named named = namedBy(file, folder);
+    return named.as == Named::As::path ? named.path : QString();
 }
 
 } // namespace gio
