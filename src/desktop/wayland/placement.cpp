@@ -34,11 +34,6 @@ std::optional<QByteArray> usersPlatform;
 // For the stop box, should the layer surfaces fail once the toolkit loads them.
 QString compositorName;
 
-bool waylandSession() {
-    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
-
 // Sessions export the variable for every Qt program, most often naming Wayland, or Wayland
 // first with X11 to fall back to: the bar is then placed as without it. Any other platform
 // the user named (xcb, offscreen, ...) is followed as it is.
@@ -142,7 +137,7 @@ Placement noCompositor(bool xServer) {
 namespace wayland {
 
 Placement choosePlacement() {
-    if (!waylandSession())
+    if (!x11::waylandSession())
         return {};
     if (!platformLeftToUs()) {
         std::fprintf(stderr, "tenmado: Wayland session: using the platform %s=%s names\n",
@@ -150,7 +145,7 @@ Placement choosePlacement() {
         return {Placement::Mode::users, {}};
     }
     const Compositor compositor = probeCompositor();
-    const bool xServer = x11::serverReachable();
+    const bool xServer = x11::probeServer() == x11::ServerAnswer::answers;
     if (!compositor.reached)
         return noCompositor(xServer);
     // KWin and mutter keep an X11 dock's strip free, and through Xwayland the eyes follow the

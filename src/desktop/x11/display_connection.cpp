@@ -1,5 +1,6 @@
 #include "desktop/desktop_shell.h"
 
+#include "x11/server_probe.h"
 #include "x11/x11.h"
 
 #include <QByteArray>
@@ -17,24 +18,19 @@ namespace x11 {
 
 QString unreachableReason() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty()) {
-        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-            qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland"))
-            return {};
-    } else if (platform != QByteArrayLiteral("xcb")) {
+    if (platform.isEmpty() ? waylandSession() : platform != QByteArrayLiteral("xcb"))
         return {};
-    }
-    const QByteArray name = qgetenv("DISPLAY");
-    if (name.isEmpty())
+    const QString shown = qEnvironmentVariable("DISPLAY");
+    switch (probeServer()) {
+    case ServerAnswer::answers:
+        return {};
+    case ServerAnswer::noDisplay:
         return QStringLiteral("no X display to show on: DISPLAY is not set");
-    xcb_connection_t* probe = xcb_connect(name.constData(), nullptr);
-    const int error = xcb_connection_has_error(probe);
-    xcb_disconnect(probe);
-    if (error == 0)
-        return {};
-    const QString shown = QString::fromLocal8Bit(name);
-    if (error == XCB_CONN_CLOSED_PARSE_ERR)
+    case ServerAnswer::badName:
         return QStringLiteral("'%1' in DISPLAY is not the name of an X display").arg(shown);
+    case ServerAnswer::silent:
+        break;
+    }
     return QStringLiteral("cannot connect to the X display '%1'").arg(shown);
 }
 
