@@ -135,7 +135,7 @@ public:
     void watchScreens(std::function<void()> changed) override {
         m_screens.reset();
         if (changed)
-            m_screens = std::make_unique<ScreenWatch>(std::move(changed));
+            m_screens = std::make_unique<ScreenWatch>(screen::workArea, std::move(changed));
     }
 
     void flush() override { x11::flush(); }

@@ -1,5 +1,6 @@
 #include "x11/work_area.h"
 
+#include "x11/struts.h"
 #include "x11/x11.h"
 
 #include <algorithm>
@@ -7,23 +8,7 @@
 
 namespace {
 
-// _NET_WM_STRUT_PARTIAL: the widths kept at the left, right, top and bottom edges of the whole
-// X screen, then the first and last row or column each runs along.
-enum Strut {
-    left,
-    right,
-    top,
-    bottom,
-    leftY0,
-    leftY1,
-    rightY0,
-    rightY1,
-    topX0,
-    topX1,
-    bottomX0,
-    bottomX1,
-    strutSize
-};
+using namespace x11::strut;
 
 struct Dock {
     QRect place;
@@ -103,31 +88,20 @@ std::vector<Dock> docksUnder(xcb_window_t root) {
         xcb_get_window_attributes_cookie_t shown;
         xcb_translate_coordinates_cookie_t place;
         xcb_get_geometry_cookie_t size;
-        xcb_get_property_cookie_t partial;
-        xcb_get_property_cookie_t full;
+        x11::StrutAsked strut;
     };
     std::vector<Asked> asked;
     for (xcb_window_t dock : docks) {
         asked.push_back({xcb_get_window_attributes(c, dock),
                          xcb_translate_coordinates(c, dock, root, 0, 0), xcb_get_geometry(c, dock),
-                         x11::ask32(dock, x11::atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL),
-                         x11::ask32(dock, x11::atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL)});
+                         x11::askStrut(dock)});
     }
     std::vector<Dock> found;
     for (const Asked& a : asked) {
         auto* shown = xcb_get_window_attributes_reply(c, a.shown, nullptr);
         auto* place = xcb_translate_coordinates_reply(c, a.place, nullptr);
         auto* size = xcb_get_geometry_reply(c, a.size, nullptr);
-        std::vector<uint32_t> strut = x11::answer32(a.partial, XCB_ATOM_CARDINAL);
-        std::vector<uint32_t> full = x11::answer32(a.full, XCB_ATOM_CARDINAL);
-        if (strut.size() < strutSize) {
-            // The older kind runs along the whole of each edge.
-            strut.assign(strutSize, 0);
-            for (size_t i = 0; i < std::min<size_t>(full.size(), 4); ++i)
-                strut[i] = full[i];
-            for (int last : {leftY1, rightY1, topX1, bottomX1})
-                strut[last] = UINT32_MAX;
-        }
+        const std::vector<uint32_t> strut = x11::answerStrut(a.strut);
         if (shown && shown->map_state == XCB_MAP_STATE_VIEWABLE && place && size)
             found.push_back({QRect(place->dst_x, place->dst_y, size->width, size->height), strut});
         free(shown);

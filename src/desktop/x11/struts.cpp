@@ -1,0 +1,37 @@
+#include "x11/struts.h"
+
+#include "x11/x11.h"
+
+#include <algorithm>
+
+namespace x11 {
+
+StrutAsked askStrut(xcb_window_t window) {
+    x11::internAtoms({"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"});
+    return {ask32(window, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL),
+            ask32(window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL)};
+}
+
+std::vector<uint32_t> answerStrut(const StrutAsked& asked) {
+    std::vector<uint32_t> partial = answer32(asked.partial, XCB_ATOM_CARDINAL);
+    const std::vector<uint32_t> full = answer32(asked.full, XCB_ATOM_CARDINAL);
+    if (partial.size() >= strut::size)
+        return partial;
+    std::vector<uint32_t> older(strut::size, 0);
+    std::copy_n(full.begin(), std::min<size_t>(full.size(), 4), older.begin());
+    for (const int last : {strut::leftY1, strut::rightY1, strut::topX1, strut::bottomX1})
+        older[last] = UINT32_MAX;
+    return older;
+}
+
+std::vector<std::vector<uint32_t>> strutsOf(const std::vector<xcb_window_t>& windows) {
+    std::vector<StrutAsked> asked;
+    for (const xcb_window_t window : windows)
+        asked.push_back(askStrut(window));
+    std::vector<std::vector<uint32_t>> struts;
+    for (const StrutAsked& a : asked)
+        struts.push_back(answerStrut(a));
+    return struts;
+}
+
+} // namespace x11
