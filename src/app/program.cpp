@@ -40,10 +40,14 @@ template <class F> void hideIfMade(const std::unique_ptr<F>& slot) {
 
 Program::Program(Shell& shell, const QString& programFolder)
     : m_shell(shell), m_entries(std::make_unique<EntryStore>(EntryStore::beside(programFolder))),
-      m_end([] { QCoreApplication::exit(0); }) {}
+      m_end([] { QCoreApplication::exit(0); }) {
+    // The toolkit places the windows and their message boxes in the work area the desktop tells.
+    screen::setWorkAreaSource([&shell] { return shell.workArea(); });
+}
 
 // The forms go first: their destructors may still reach the entry store.
 Program::~Program() {
+    screen::setWorkAreaSource({});
     m_shell.watchScreens({});
     m_form6.reset();
     m_form5.reset();

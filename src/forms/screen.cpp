@@ -8,8 +8,8 @@
 namespace screen {
 
 namespace {
-std::function<QRect()>& workAreaSource() {
-    static std::function<QRect()> source;
+std::function<std::optional<QRect>()>& workAreaSource() {
+    static std::function<std::optional<QRect>()> source;
     return source;
 }
 QSize pixels() {
@@ -38,9 +38,12 @@ double twipsPerPixelX() {
 
 QRect workArea() {
     const QRect whole = geometry();
-    QRect area;
+    std::optional<QRect> told;
     if (const auto& source = workAreaSource())
-        area = source();
+        told = source();
+    QRect area;
+    if (told)
+        area = *told;
     else if (const QScreen* s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
     // A work area off the screen (told before the screen changed) is no place for a window.
@@ -54,7 +57,7 @@ QRect workAreaTwips() {
                  twips::fromPixels(area.width()), twips::fromPixels(area.height()));
 }
 
-void setWorkAreaSource(std::function<QRect()> source) {
+void setWorkAreaSource(std::function<std::optional<QRect>()> source) {
     workAreaSource() = std::move(source);
 }
 

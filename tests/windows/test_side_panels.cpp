@@ -40,6 +40,7 @@ private slots:
     void paletteHidesOnClickAnywhere();
     void panelsKeepToTheWorkArea_data();
     void panelsKeepToTheWorkArea();
+    void workAreaComesFromTheDesktop();
     void openPanelsFollowTheScreen();
 
 private:
@@ -281,6 +282,14 @@ void SidePanelsTest::panelsKeepToTheWorkArea() {
         desktop.topLeft() + QPoint(std::max(0, (area.width() - page.width()) / 2),
                                    std::max(0, (area.height() - page.height()) / 2));
     QCOMPARE(makersPage().pos(), centred);
+}
+
+// The work area the desktop tells is the one the windows keep to.
+void SidePanelsTest::workAreaComesFromTheDesktop() {
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    m_shell->freeArea = whole.adjusted(0, 21, -40, -30);
+    showAndWait(palette());
+    QCOMPARE(palette().geometry().bottomRight(), m_shell->freeArea->bottomRight());
 }
 
 // A panel that comes at the bottom, and a bar pushed down by one at the top: what is open goes

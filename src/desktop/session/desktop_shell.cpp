@@ -47,15 +47,7 @@ QRect primaryWorkArea() {
 
 class DesktopShell final : public Shell {
 public:
-    DesktopShell() {
-        x11::installWindowHints();
-        if (x11::connection())
-            screen::setWorkAreaSource(primaryWorkArea);
-    }
-    ~DesktopShell() override {
-        if (x11::connection())
-            screen::setWorkAreaSource({});
-    }
+    DesktopShell() { x11::installWindowHints(); }
 
     Opened open(const QString& file, const QString& folder) override {
         const wine::Reading reading = wine::read(file);
@@ -130,6 +122,12 @@ public:
     void lendKeyboard(QWidget* window) override {
         x11::lendKeyboard(window);
         wayland::lendKeyboard(window);
+    }
+
+    std::optional<QRect> workArea() override {
+        if (!x11::connection())
+            return std::nullopt;
+        return primaryWorkArea();
     }
 
     void watchScreens(std::function<void()> changed) override {

@@ -52,6 +52,7 @@ public:
     QString entryPathFor(const QString& chosen) override {
         return entryPaths.value(chosen, chosen);
     }
+    std::optional<QRect> workArea() override { return freeArea; }
     void watchScreens(std::function<void()> changed) override { screenWatch = std::move(changed); }
 
     // The icons last asked for come, each as `icons` has it now.
@@ -84,6 +85,8 @@ public:
     }
 
     Opened openResult = Opened::started;
+    // The part of the primary screen the desktop's panels leave free, where the desktop says.
+    std::optional<QRect> freeArea;
     // What an entry should hold for a file chosen in the file dialog, where not that file.
     QHash<QString, QString> entryPaths;
     QStringList executed;

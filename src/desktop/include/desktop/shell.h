@@ -117,8 +117,13 @@ public:
     // follows the bar's place and size from then on.
     virtual void keepTopStrip(QWidget* bar) = 0;
 
+    // The part of the primary screen that no panel keeps, on the desktop in pixels, where the
+    // desktop knows its panels better than the toolkit does; none where the toolkit's available
+    // geometry of the primary screen is right.
+    virtual std::optional<QRect> workArea() { return std::nullopt; }
+
     // From now on calls `changed` from the event loop whenever the primary screen, its size or
-    // the part of it that panels leave free (screen::workArea) changes: another monitor made
+    // the part of it that panels leave free (workArea) changes: another monitor made
     // primary, monitors that come or go, a panel that comes, goes or changes what it keeps.
     // Nothing is asked while nothing changes. An empty function stops the calls.
     virtual void watchScreens(std::function<void()> changed) = 0;

@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 // The screen's metrics as the windows' code counts: in twips, from the primary screen's corner.
 // The primary screen is the one the bar lies on, and the panels and dialogs with it.
@@ -26,9 +27,9 @@ double twipsPerPixelX();
 QRect workArea();
 // The same in twips from the primary screen's corner.
 QRect workAreaTwips();
-// Where the desktop knows its panels better than the toolkit does, it tells the work area
-// (on the desktop, in pixels) from here on; without one, the toolkit's available geometry of
-// the primary screen is the work area.
-void setWorkAreaSource(std::function<QRect()> source);
+// Where the work area comes from (on the desktop, in pixels) from here on: the desktop, which
+// may know its panels better than the toolkit does. Where there is no source, or it gives none,
+// the toolkit's available geometry of the primary screen is the work area.
+void setWorkAreaSource(std::function<std::optional<QRect>()> source);
 
 } // namespace screen
