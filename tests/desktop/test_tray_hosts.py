@@ -182,6 +182,28 @@ class StatusNotifierHost:
         wait_until(lambda: not self.eyes_shown(), timeout=5, message="the eyes to go")
         self.assertEqual(self.offered_tree(program)[1]["目玉表示"], 0)
 
+    def test_the_programs_menu_opens_where_the_host_says_the_press_was(self):
+        # Hosts on Wayland say where; the pointer there is not the program's to read.
+        self.start_panel()
+        program = self.start_program()
+        program.wait_for_bar()
+        service = "%s-%d-1" % (ITEM, program.pid)
+        wait_until(lambda: service in self.desktop.bus_names(), timeout=10,
+                   message="the item on the bus")
+        self.desktop.mousemove(600, 400)
+        for method, where in (("ContextMenu", (200, 150)), ("Activate", (320, 90))):
+            with self.subTest(method=method):
+                self.desktop.run(
+                    ["gdbus", "call", "--session", "--dest", service,
+                     "--object-path", "/StatusNotifierItem", "--method",
+                     "%s.%s" % (ITEM, method), str(where[0]), str(where[1])],
+                    check=True,
+                )
+                menu = wait_until(program.menu, timeout=5, message="the menu after %s" % method)
+                self.assertEqual((menu.x, menu.y), where, menu)
+                self.desktop.key("Escape")
+                wait_until(lambda: not program.menus(), timeout=5, message="the menu to close")
+
     def test_an_icon_on_a_running_panel_stays_one(self):
         self.start_panel()
         program = self.start_program()
