@@ -44,8 +44,8 @@ void TrayMessageTest::pressesAsMessages_data() {
     QTest::newRow("where plays no part") << TrayPress{Button::Right, Kind::Press, {640, 2}} << 516;
 }
 
-// A press travels to the resident window as its message times the twips per pixel, and comes
-// out of the decoding as the same message.
+// The message a press stands for is the one the window's decoding reads back from a mouse
+// message's X, the message times the twips per pixel.
 void TrayMessageTest::pressesAsMessages() {
     QFETCH(TrayPress, press);
     QFETCH(int, message);
