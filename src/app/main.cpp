@@ -4,6 +4,7 @@
 #include "app/running_instance.h"
 #include "app/single_instance.h"
 #include "desktop/desktop_shell.h"
+#include "forms/dialogs.h"
 #include "forms/fonts.h"
 #include "product/product.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     setUpApplication();
+    drawTitlesInBoxes(placement.mode == Placement::Mode::layerSurface);
     std::unique_ptr<Shell> shell = createDesktopShell();
     Program program(*shell, QCoreApplication::applicationDirPath());
     program.start(line.command);

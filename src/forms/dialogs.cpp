@@ -10,11 +10,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
+
+bool titlesInBoxes = false;
 
 // Where a box may lie: the work area the panels leave on the bar's screen, or, for an owner on
 // another screen, that screen's.
@@ -74,6 +79,8 @@ public:
         setTextFormat(Qt::PlainText);
         m_prompt = prompt;
         setText(wrapped(prompt, font(), textWidth(), false).join(QLatin1Char('\n')));
+        if (titlesInBoxes && !title.isEmpty())
+            setContentsMargins(0, titleFontMetrics().height() + 2 * titlePadding, 0, 0);
     }
 
 protected:
@@ -81,6 +88,7 @@ protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         fitHeight();
+        fitTitle();
         for (QAbstractButton* button : buttons())
             button->installEventFilter(this);
         // Centred on the screen, as message boxes are, rather than on its owner: over the thin
@@ -107,7 +115,38 @@ protected:
         return QMessageBox::eventFilter(watched, event);
     }
 
+    void paintEvent(QPaintEvent* event) override {
+        QMessageBox::paintEvent(event);
+        if (contentsMargins().top() == 0)
+            return;
+        QPainter p(this);
+        const QRect strip(0, 0, width(), contentsMargins().top());
+        p.fillRect(strip, palette().color(QPalette::Active, QPalette::Highlight));
+        p.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+        p.setFont(titleFont());
+        p.drawText(strip.adjusted(titlePadding, 0, -titlePadding, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, windowTitle());
+    }
+
 private:
+    static constexpr int titlePadding = 4;
+
+    QFont titleFont() const {
+        QFont bold = font();
+        bold.setBold(true);
+        return bold;
+    }
+    QFontMetrics titleFontMetrics() const { return QFontMetrics(titleFont()); }
+
+    // A box drawing its own title is at least as wide as the title, within the work area.
+    void fitTitle() {
+        if (contentsMargins().top() == 0)
+            return;
+        const int wanted = titleFontMetrics().horizontalAdvance(windowTitle()) + 4 * titlePadding;
+        if (width() < wanted)
+            setFixedWidth(std::min(wanted, m_area.width()));
+    }
+
     // Room for the frame the window manager draws around the box: a title bar and borders.
     int frameRoom() const { return style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8; }
     // The widest a line may be: with the icon and margins the box keeps well inside the screen.
@@ -155,6 +194,10 @@ void messageBox(QWidget* owner, const Message& message) {
         owner, message.style == msgbox::stop ? QMessageBox::Critical : QMessageBox::Information,
         message.title, QString(message.prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     box.exec();
+}
+
+void drawTitlesInBoxes(bool draw) {
+    titlesInBoxes = draw;
 }
 
 namespace {

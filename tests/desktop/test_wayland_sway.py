@@ -414,6 +414,26 @@ class Sway(unittest.TestCase):
         self.assertLess(abs(y + h / 2 - HEIGHT / 2), 20, box)
 
     @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
+    def test_the_about_box_draws_its_title(self):
+        self.start_program()
+        # The logo's about box, whose title is a credit line of its own.
+        shot = self.screenshot("start")
+        box = self.window_shown(shot, "about", lambda: self.click(28, 8))
+        pixels = self.region(self.screenshot("about"), box)
+        width = box[2]
+
+        def row(y):
+            return [pixels[3 * (y * width + x):3 * (y * width + x) + 3] for x in range(width)]
+
+        # A strip of one colour along the top, with the title's glyphs in it, over a body of
+        # another colour.
+        strip = row(1)[1]
+        self.assertGreater(row(1).count(strip), width * 0.9)
+        glyphs = sum(1 for y in range(3, 14) for p in row(y) if p != strip)
+        self.assertGreater(glyphs, 40, "no title drawn in the box's strip")
+        self.assertNotEqual(row(box[3] - 3)[width // 2], strip)
+
+    @unittest.skipIf(not POINTER, "the tests' virtual pointer was not built (wayland-scanner)")
     def test_a_message_box_shows_over_the_window_it_comes_from(self):
         # No program of the machine's opens the maker's address: its OK shows it in a box.
         view = os.path.join(self.work, "share")

@@ -2,6 +2,7 @@
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
 #include "fake_shell.h"
+#include "forms/dialogs.h"
 #include "launcher/launcher_panel.h"
 #include "modal_watcher.h"
 #include "panels/help_panel.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,7 @@ private slots:
     void helpHighlightTakesOverItsTitle();
     void editHintComesBeforeLauncher();
     void logoOpensAboutBox();
+    void aboutBoxDrawsItsTitleWhereNothingElseDoes();
     void faceEndsProgram();
     void viewTitleLeavesMenuCheckAlone();
 
@@ -378,6 +381,37 @@ void TitleZonesTest::logoOpensAboutBox() {
     QVERIFY(box.title != QLatin1String("Tenmado"));
     QVERIFY(!box.text.isEmpty());
     QCOMPARE(shownWindows(), QString());
+}
+
+// On a layer surface no window manager draws a title bar: the box draws its title itself,
+// whole, in a strip along its top.
+void TitleZonesTest::aboutBoxDrawsItsTitleWhereNothingElseDoes() {
+    drawTitlesInBoxes(true);
+    QImage shot;
+    QString title;
+    int titleWidth = 0;
+    m_watcher->onBox = [&](QMessageBox* box) {
+        title = box->windowTitle();
+        QFont bold = box->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+        shot = box->grab().toImage();
+        box->accept();
+    };
+    pointer::clickAt(&bar(), pointer::ownedPoint(bar().Label3));
+    drawTitlesInBoxes(false);
+    QVERIFY(!shot.isNull());
+    QVERIFY(title != QLatin1String("Tenmado"));
+    const QColor strip = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    QCOMPARE(QColor(shot.pixel(1, 1)), strip);
+    QCOMPARE(QColor(shot.pixel(shot.width() - 2, 1)), strip);
+    QVERIFY2(shot.width() >= titleWidth, qPrintable(QString::number(shot.width())));
+    // The title's glyphs are drawn in the strip, across most of the title's width.
+    int inked = 0;
+    const int middle = shot.height() > 12 ? 9 : 1;
+    for (int x = 0; x < shot.width(); ++x)
+        inked += QColor(shot.pixel(x, middle)) != strip;
+    QVERIFY2(inked > 0, "no title drawn in the strip");
 }
 
 void TitleZonesTest::faceEndsProgram() {

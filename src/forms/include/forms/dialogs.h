@@ -18,6 +18,11 @@ struct Message {
 // box fits in the work area of the owner's screen (the primary one without owner).
 void messageBox(QWidget* owner, const Message& message);
 
+// Where nothing draws the boxes' title bars (the layer surfaces of a Wayland compositor carry
+// no frame), each box draws its own title along its top, so a title that says something of
+// its own, as the about box's does, is still read.
+void drawTitlesInBoxes(bool draw);
+
 // The file-open dialog. Its file name persists between openings: it starts from the last
 // chosen path and still holds it when left without choosing.
 class FileOpenDialog {
