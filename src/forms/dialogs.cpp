@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -26,7 +27,8 @@ bool titlesInBoxes = false;
 QRect workArea(const QWidget* owner) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (owner && owner->screen() && owner->screen() != primary)
-        return owner->screen()->availableGeometry();
+        return screen::usableArea(owner->screen()->availableGeometry(),
+                                  owner->screen()->geometry());
     return primary ? screen::workArea() : QRect(0, 0, 640, 480);
 }
 
@@ -87,6 +89,7 @@ protected:
     // The box has taken its size for its text by now.
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
+        fitWidth();
         fitHeight();
         fitTitle();
         for (QAbstractButton* button : buttons())
@@ -95,6 +98,15 @@ protected:
         // bar at the top it would cover the bar itself.
         const QPoint centred = m_area.center() - QPoint(width() / 2, (height() + frameRoom()) / 2);
         move(qMax(centred.x(), m_area.left()), qMax(centred.y(), m_area.top()));
+    }
+
+    // The box sizes itself again whenever its layout asks, to the toolkit's idea of the work
+    // area, which any client can make a pixel wide.
+    bool event(QEvent* event) override {
+        const bool taken = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            fitWidth();
+        return taken;
     }
 
     // A key held down does not answer a box: the repeats of a Return that closed one box would
@@ -151,6 +163,13 @@ private:
     int frameRoom() const { return style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8; }
     // The widest a line may be: with the icon and margins the box keeps well inside the screen.
     int textWidth() const { return m_area.width() / 2; }
+
+    // The width its text and buttons take, as far as the screen has room.
+    void fitWidth() {
+        const int wanted = std::min(layout()->totalSizeHint().width(), m_area.width());
+        if (width() < wanted)
+            setFixedSize(wanted, layout()->totalHeightForWidth(wanted));
+    }
 
     // Lines are left out from the middle, so that both the start of the text and its end,
     // which says why, still show.

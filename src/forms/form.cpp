@@ -87,7 +87,7 @@ void Form::setTwipsGeometry(int left, int top, int width, int height) {
 }
 
 void Form::centreInWorkArea() {
-    const QRect area = screen::workAreaTwips();
+    const QRect area = screen::workAreaTwips(QSize(widthTwips(), heightTwips()));
     moveTwips(area.left() + std::max(0, (area.width() - widthTwips()) / 2),
               area.top() + std::max(0, (area.height() - heightTwips()) / 2));
 }

@@ -36,8 +36,17 @@ double twipsPerPixelX() {
     return twips::perPixel;
 }
 
+QRect usableArea(QRect area, const QRect& monitor) {
+    // A work area off the screen (told before the screen changed) is no place for a window.
+    area &= monitor;
+    // Nor is one that leaves less than half the monitor either way: no desktop's panels take
+    // that much, but any client may write the work area, a few pixels or one.
+    const bool plausible =
+        area.width() * 2 >= monitor.width() && area.height() * 2 >= monitor.height();
+    return area.isEmpty() || !plausible ? monitor : area;
+}
+
 QRect workArea() {
-    const QRect whole = geometry();
     std::optional<QRect> told;
     if (const auto& source = workAreaSource())
         told = source();
@@ -46,13 +55,17 @@ QRect workArea() {
         area = *told;
     else if (const QScreen* s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
-    // A work area off the screen (told before the screen changed) is no place for a window.
-    area &= whole;
-    return area.isEmpty() ? whole : area;
+    return usableArea(area, geometry());
 }
 
-QRect workAreaTwips() {
-    const QRect area = workArea().translated(-origin());
+QRect workAreaFor(QSize window) {
+    const QRect area = workArea();
+    return area.width() >= window.width() && area.height() >= window.height() ? area : geometry();
+}
+
+QRect workAreaTwips(QSize window) {
+    const QRect area = workAreaFor(twips::toPixels(0, 0, window.width(), window.height()).size())
+                           .translated(-origin());
     return QRect(twips::fromPixels(area.x()), twips::fromPixels(area.y()),
                  twips::fromPixels(area.width()), twips::fromPixels(area.height()));
 }

@@ -19,7 +19,7 @@ void Form3::load() {
 // Flush with the work area's bottom-right corner, so that no panel along the bottom or the
 // right covers it.
 void Form3::placeOnScreen() {
-    const QRect area = screen::workAreaTwips();
+    const QRect area = screen::workAreaTwips(QSize(widthTwips(), heightTwips()));
     moveTwips(area.left() + area.width() - widthTwips(),
               area.top() + area.height() - heightTwips());
 }

@@ -9,6 +9,10 @@ import unittest
 
 from desktop import BAR_HEIGHT, DesktopTestCase, Tenmado, assert_never, wait_until
 
+
+def px(twips):
+    return (twips + 7) // 15
+
 BAR_GREY = (204, 204, 204)
 TASK_RED = (255, 0, 0)
 
@@ -257,7 +261,95 @@ class ReservedStrip:
         self.assertEqual(self.desktop.pixel(300, 8), BAR_GREY)
 
 
-class OnOpenbox(ReservedStrip, NormalStackingAtStart, ClearOfBottomPanels, CitizenTestCase):
+class NeighboursThatOverstate:
+    """Another client may write any strut and any work area. The bar stays on its monitor
+    whatever the others keep, and a work area no window fits in gives way to the whole
+    screen: every window lands on the screen, whole and readable."""
+
+    def dock_at_the_top(self):
+        """Another program's dock along the top edge, as a panel would be; its id. Typed a
+        dock while unmapped, so that the window manager takes it on as one."""
+        wid = self.other_window("200x20+400+0")
+        self.desktop.xdotool("windowunmap", "--sync", wid)
+        self.desktop.run(["xprop", "-id", wid, "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                          "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"], check=True)
+        self.desktop.xdotool("windowmap", "--sync", wid)
+        self.desktop.xdotool("windowmove", "--sync", wid, 400, 0)
+        wait_until(lambda: (w := self.desktop.window(wid)) and w.y == 0,
+                   message="the dock at the top")
+        return wid
+
+    def set_strut(self, wid, top):
+        self.desktop.run(
+            ["xprop", "-id", wid, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set",
+             "_NET_WM_STRUT_PARTIAL",
+             "0,0,%d,0,0,0,0,0,0,%d,0,0" % (top, self.desktop.width - 1)], check=True)
+
+    def test_a_strut_past_the_screen_leaves_the_bar_on_it(self):
+        program, _ = self.start()
+        wid = self.dock_at_the_top()
+        height = self.desktop.height
+        # (strut's top, where the bar goes): each from a sane strut of 40, so that the bar
+        # has to follow each change it takes.
+        cases = ((0xFFFFFFFF, 0), (1 << 15, 0), (height - BAR_HEIGHT + 1, 0),
+                 (height - BAR_HEIGHT, height - BAR_HEIGHT))
+        for top, place in cases:
+            with self.subTest(top=top):
+                self.set_strut(wid, 40)
+                wait_until(lambda: program.form("Form1").y == 40, message="the bar below 40")
+                self.set_strut(wid, top)
+                wait_until(lambda: program.form("Form1").y == place,
+                           message="the bar at %d" % place)
+                assert_never(lambda: program.form("Form1").y != place, 1.0,
+                             "the bar moving off %d" % place)
+                self.screenshot("strut-%d" % top)
+                bar = program.form("Form1")
+                self.assertEqual(bar.geometry, (0, place, self.desktop.width, BAR_HEIGHT))
+                strut = self.desktop.cardinals(bar.id, "_NET_WM_STRUT_PARTIAL")
+                self.assertEqual(strut[2], place + BAR_HEIGHT)
+
+    def test_a_work_area_too_small_gives_way_to_the_screen(self):
+        program, _ = self.start()
+        width, height = self.desktop.width, self.desktop.height
+        for area in ("0,21,1,1", "%d,%d,1,1" % (width - 2, height - 26)):
+            with self.subTest(area=area):
+                self.desktop.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                                  "_NET_WORKAREA", area], check=True)
+                self.click_at(width - 50, 8)  # the balloon
+                palette = wait_until(lambda: program.form("Form3"), message="the palette")
+                self.click_at(184, 8)  # "特別"
+                page = wait_until(lambda: program.form("Form4"), message="the maker's page")
+                self.screenshot("work-area-%s" % area.replace(",", "-"))
+                self.assertEqual((palette.x, palette.y, palette.size),
+                                 (width - PALETTE[0], height - PALETTE[1], PALETTE))
+                self.assertEqual(page.size, MAKERS_PAGE)
+                self.assertAlmostEqual(page.x, (width - MAKERS_PAGE[0]) // 2, delta=1)
+                self.assertAlmostEqual(page.y, (height - MAKERS_PAGE[1]) // 2, delta=1)
+                self.assert_box_readable(program, page)
+                wait_until(lambda: not program.form("Form4"), message="the page hidden")
+                self.click_at(palette.x + 10, palette.y + 10)
+                wait_until(lambda: not program.form("Form3"), message="the palette hidden")
+
+    def assert_box_readable(self, program, page):
+        """The page's OK opens the maker's address, which nothing on this desktop opens: the
+        stop box that says so lies whole on the screen, wide enough to read."""
+        self.click_at(page.x + px(5880 + 1095 // 2), page.y + px(480 + 375 // 2))
+
+        def box():
+            for w in program.windows():
+                if w.name == "Tenmado" and w.y > 0 and w.width > 100:
+                    return w
+            return None
+
+        found = wait_until(box, timeout=10, message="a readable box")
+        self.screenshot("box")
+        self.assert_inside(found, (0, 0, self.desktop.width - 1, self.desktop.height - 1))
+        self.desktop.key("Return")
+        wait_until(lambda: box() is None, timeout=5, message="the box closed")
+
+
+class OnOpenbox(NeighboursThatOverstate, ReservedStrip, NormalStackingAtStart,
+               ClearOfBottomPanels, CitizenTestCase):
     window_manager = "openbox"
 
     def test_taskbar_lists_no_window_of_ours(self):

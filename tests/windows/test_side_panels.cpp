@@ -265,22 +265,32 @@ void SidePanelsTest::paletteHidesOnClickAnywhere() {
 // The work area as the desktop tells it, in pixels from the screen's corner.
 void SidePanelsTest::panelsKeepToTheWorkArea_data() {
     QTest::addColumn<QRect>("area");
-    QTest::newRow("bar above, panel below") << QRect(0, 21, 800, 539);
-    QTest::newRow("panel at the right") << QRect(0, 0, 760, 600);
-    QTest::newRow("narrower than the page") << QRect(40, 21, 300, 100);
+    // Where the palette and the page go: the work area, or, where they do not fit in it, the
+    // whole screen (800 x 600 here).
+    QTest::addColumn<bool>("paletteInArea");
+    QTest::addColumn<bool>("pageInArea");
+    QTest::newRow("bar above, panel below") << QRect(0, 21, 800, 539) << true << true;
+    QTest::newRow("panel at the right") << QRect(0, 0, 760, 600) << true << true;
+    QTest::newRow("narrower than the page") << QRect(40, 21, 420, 500) << true << false;
+    QTest::newRow("far too small to be panels'") << QRect(40, 21, 300, 100) << false << false;
+    QTest::newRow("a pixel") << QRect(0, 21, 1, 1) << false << false;
+    QTest::newRow("a pixel in the corner") << QRect(798, 574, 1, 1) << false << false;
 }
 
 void SidePanelsTest::panelsKeepToTheWorkArea() {
     QFETCH(QRect, area);
+    QFETCH(bool, paletteInArea);
+    QFETCH(bool, pageInArea);
     const QRect desktop = area.translated(screen::origin());
     screen::setWorkAreaSource([desktop] { return desktop; });
+    const QRect whole = screen::geometry();
     showAndWait(palette());
-    QCOMPARE(palette().geometry().bottomRight(), desktop.bottomRight());
+    QCOMPARE(palette().geometry().bottomRight(), (paletteInArea ? desktop : whole).bottomRight());
     showAndWait(makersPage());
     const QSize page = makersPage().size();
-    const QPoint centred =
-        desktop.topLeft() + QPoint(std::max(0, (area.width() - page.width()) / 2),
-                                   std::max(0, (area.height() - page.height()) / 2));
+    const QRect around = pageInArea ? desktop : whole;
+    const QPoint centred = around.topLeft() + QPoint((around.width() - page.width()) / 2,
+                                                     (around.height() - page.height()) / 2);
     QCOMPARE(makersPage().pos(), centred);
 }
 

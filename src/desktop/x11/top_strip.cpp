@@ -48,35 +48,43 @@ public:
     }
 
 private:
-    // The bar on the X server, in its pixels. Both requests share one round trip, and so do
-    // any the caller sent just before.
-    QRect native() const {
+    // The bar on the X server, in its pixels, and the size of the X screen, which struts count
+    // from (the root grows and shrinks with RandR). The requests share one round trip, and so
+    // do any the caller sent just before.
+    QRect native() {
         xcb_connection_t* c = x11::connection();
         const auto asked = xcb_translate_coordinates(c, m_id, m_root, 0, 0);
         const auto askedSize = xcb_get_geometry(c, m_id);
+        const auto askedScreen = xcb_get_geometry(c, m_root);
         auto* place = xcb_translate_coordinates_reply(c, asked, nullptr);
         auto* size = xcb_get_geometry_reply(c, askedSize, nullptr);
+        auto* screen = xcb_get_geometry_reply(c, askedScreen, nullptr);
         const QRect r =
             place && size ? QRect(place->dst_x, place->dst_y, size->width, size->height) : QRect();
+        m_screen = screen ? x11::ScreenSize{screen->width, screen->height} : x11::ScreenSize{};
         free(place);
         free(size);
+        free(screen);
         return r;
     }
 
     // The lowest edge the other clients keep free at the top over the bar's columns. A panel
     // that itself lies below the bar's top strip (one that went below the bar) does not push
-    // the bar: two such panels would otherwise push each other down the screen for ever.
+    // the bar: two such panels would otherwise push each other down the screen for ever. A
+    // strut that leaves no room for the bar above the screen's bottom edge is no panel's true
+    // height either, and would push the bar off the screen.
     int othersTop(const QRect& bar, const std::vector<uint32_t>& clients) const {
-        const std::vector<std::vector<uint32_t>> struts = x11::strutsOf(clients);
+        const std::vector<std::vector<uint32_t>> struts = x11::strutsOf(clients, m_screen);
+        const int64_t tallest = int64_t(m_screen.height) - bar.height();
         std::vector<xcb_window_t> above;
         std::vector<int> keeps;
         for (size_t i = 0; i < clients.size(); ++i) {
             const std::vector<uint32_t>& strut = struts[i];
-            if (strut[top] == 0)
+            if (strut[top] == 0 || int64_t(strut[top]) > tallest)
                 continue;
             if (int64_t(strut[topX0]) <= bar.right() && int64_t(strut[topX1]) >= bar.left()) {
                 above.push_back(clients[i]);
-                keeps.push_back(int(std::min<uint32_t>(strut[top], 1 << 15)));
+                keeps.push_back(int(strut[top]));
             }
         }
         const std::vector<int> tops = topsOf(above);
@@ -116,13 +124,17 @@ private:
         // The monitor's own top edge is the highest the bar goes; on the server the screen's
         // corner is where the toolkit has it, and the bar's pixels scale from there.
         const QScreen* primary = QGuiApplication::primaryScreen();
-        const QPoint corner = primary ? primary->geometry().topLeft() : QPoint();
-        const int wanted = std::max(othersTop(bar, others), corner.y());
+        const QRect monitor = primary ? primary->geometry() : QRect();
+        const QPoint corner = monitor.topLeft();
+        const qreal ratio = m_bar->devicePixelRatioF();
+        // Never off its monitor, whatever the others keep.
+        const int lowest = corner.y() + qRound(monitor.height() * ratio) - bar.height();
+        const int wanted =
+            std::clamp(othersTop(bar, others), corner.y(), std::max(corner.y(), lowest));
         if (wanted == bar.top()) {
             reserve(bar);
             return;
         }
-        const qreal ratio = m_bar->devicePixelRatioF();
         m_bar->move(m_bar->x(), corner.y() + qRound((wanted - corner.y()) / ratio));
         reserve();
     }
@@ -164,6 +176,7 @@ private:
     std::vector<uint32_t> m_strut;
     // The first column and the width of the bar where it last settled.
     std::pair<int, int> m_columns;
+    x11::ScreenSize m_screen{};
 };
 
 } // namespace

@@ -25,15 +25,14 @@ void keepOut(QRect& area, const QRect& monitor, const Dock& dock, QSize screen) 
     if (std::any_of(s.begin(), s.begin() + 4, [](uint32_t v) { return v != 0; })) {
         const int cols0 = monitor.left(), cols1 = monitor.right();
         const int rows0 = monitor.top(), rows1 = monitor.bottom();
-        const auto edge = [](uint32_t v) { return int(std::min<uint32_t>(v, 1 << 15)); };
         if (s[top] && spans(s, topX0, topX1, cols0, cols1))
-            area.setTop(std::max(area.top(), edge(s[top])));
+            area.setTop(std::max(area.top(), int(s[top])));
         if (s[bottom] && spans(s, bottomX0, bottomX1, cols0, cols1))
-            area.setBottom(std::min(area.bottom(), screen.height() - edge(s[bottom]) - 1));
+            area.setBottom(std::min(area.bottom(), screen.height() - int(s[bottom]) - 1));
         if (s[left] && spans(s, leftY0, leftY1, rows0, rows1))
-            area.setLeft(std::max(area.left(), edge(s[left])));
+            area.setLeft(std::max(area.left(), int(s[left])));
         if (s[right] && spans(s, rightY0, rightY1, rows0, rows1))
-            area.setRight(std::min(area.right(), screen.width() - edge(s[right]) - 1));
+            area.setRight(std::min(area.right(), screen.width() - int(s[right]) - 1));
         return;
     }
     const QRect r = dock.place & monitor;
@@ -71,7 +70,7 @@ std::vector<xcb_window_t> childrenOf(const std::vector<xcb_window_t>& parents) {
 
 // The docks on the screen: the root's children and, for window managers that put a frame
 // around each client, the children of those. Unmapped docks (a hidden panel) keep nothing.
-std::vector<Dock> docksUnder(xcb_window_t root) {
+std::vector<Dock> docksUnder(xcb_window_t root, x11::ScreenSize screen) {
     std::vector<xcb_window_t> windows = childrenOf({root});
     const std::vector<xcb_window_t> framed = childrenOf(windows);
     windows.insert(windows.end(), framed.begin(), framed.end());
@@ -101,7 +100,7 @@ std::vector<Dock> docksUnder(xcb_window_t root) {
         auto* shown = xcb_get_window_attributes_reply(c, a.shown, nullptr);
         auto* place = xcb_translate_coordinates_reply(c, a.place, nullptr);
         auto* size = xcb_get_geometry_reply(c, a.size, nullptr);
-        const std::vector<uint32_t> strut = x11::answerStrut(a.strut);
+        const std::vector<uint32_t> strut = x11::answerStrut(a.strut, screen);
         if (shown && shown->map_state == XCB_MAP_STATE_VIEWABLE && place && size)
             found.push_back({QRect(place->dst_x, place->dst_y, size->width, size->height), strut});
         free(shown);
@@ -134,7 +133,8 @@ QRect workAreaOn(const QRect& monitor) {
     free(size);
 
     QRect area = monitor;
-    for (const Dock& dock : docksUnder(screen->root))
+    const x11::ScreenSize counted{uint32_t(screenSize.width()), uint32_t(screenSize.height())};
+    for (const Dock& dock : docksUnder(screen->root, counted))
         keepOut(area, monitor, dock, screenSize);
     const size_t current = desktop.empty() ? 0 : desktop[0];
     if (areas.size() >= 4 * (current + 1)) {
