@@ -30,13 +30,15 @@ std::optional<int> handToRunningInstance(SingleInstance& instance, StartCommand 
         sayUnplaced(instance, "starting, but a later start will not find this one");
         return std::nullopt;
     }
-    if (command == StartCommand::none) {
-        std::fputs("tenmado: already running on this display; leaving it as it is\n", stderr);
+    // Without a command the running program is still asked: one that is ending holds its lock
+    // until it has gone, and this start then runs in its place.
+    const QByteArray word = command == StartCommand::none ? QByteArray() : commandWord(command);
+    bool claimed = false;
+    if (instance.send(word, answerTimeoutMs, &claimed)) {
+        if (command == StartCommand::none)
+            std::fputs("tenmado: already running on this display; leaving it as it is\n", stderr);
         return 0;
     }
-    bool claimed = false;
-    if (instance.send(commandWord(command), answerTimeoutMs, &claimed))
-        return 0;
     if (claimed)
         return command == StartCommand::quit ? std::optional<int>(0) : std::nullopt;
     std::fputs("tenmado: the running program did not answer\n", stderr);

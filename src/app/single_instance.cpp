@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -143,6 +144,9 @@ struct LockFolder {
     QString path;
     // The program's own: made when it is not there.
     bool ours;
+    // Every start looks here, whatever its runtime folder: the running program holds a lock
+    // here too, besides the one where its socket lies.
+    bool meeting = false;
 };
 
 QString absoluteFolder(const char* variable) {
@@ -161,7 +165,9 @@ std::vector<LockFolder> lockFolders() {
     QString temp = absoluteFolder("TMPDIR");
     if (temp.isEmpty())
         temp = QStringLiteral("/tmp");
-    folders.push_back({temp + QStringLiteral("/tenmado-%1").arg(::geteuid()), true});
+    // The runtime folder is the session's word, and a start from another session, or after
+    // su, may have another or none; the temporary folder is the same for them all.
+    folders.push_back({temp + QStringLiteral("/tenmado-%1").arg(::geteuid()), true, true});
     QString cache = absoluteFolder("XDG_CACHE_HOME");
     if (cache.isEmpty()) {
         const QString home = absoluteFolder("HOME");
@@ -179,15 +185,42 @@ std::vector<LockFolder> lockFolders() {
     return folders;
 }
 
-// Whether a program holds the lock at `path`; nothing is made.
-bool lockHeld(const QString& path) {
+// The socket the holder of the lock `fd` listens on, as it wrote it there; `beside` where it
+// wrote none yet. Only a socket in a folder of the user's alone is taken.
+QString socketNamedIn(int fd, const QString& beside) {
+    char buffer[4096];
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    const QString named =
+        got > 0 ? QFile::decodeName(QByteArray(buffer, got)).section(QLatin1Char('\n'), 0, 0)
+                : QString();
+    const QByteArray folder = QFile::encodeName(named.section(QLatin1Char('/'), 0, -2));
+    return named.startsWith(QLatin1Char('/')) && isPrivateFolder(folder) ? named : beside;
+}
+
+// Close-on-exec: a program started from the launcher must not keep the lock alive.
+int openLock(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                  0600);
+}
+
+// Writes the socket's name into the lock `fd`, for socketNamedIn().
+void nameSocket(int fd, const QString& socket) {
+    const QByteArray named = QFile::encodeName(socket) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, named.constData(), size_t(named.size()), 0);
+}
+
+// The socket of the program that holds the lock at `path`, or nothing where none holds it;
+// nothing is made.
+QString holderSocket(const QString& path, const QString& beside) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return {};
     // Shared: two starts that look at once do not each take the other for the holder.
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && isWouldBlock(errno);
+    const QString socket = held ? socketNamedIn(fd, beside) : QString();
     ::close(fd);
-    return held;
+    return socket;
 }
 
 } // namespace
@@ -227,64 +260,59 @@ SingleInstance::~SingleInstance() {
         ::close(m_listener);
         ::unlink(QFile::encodeName(m_socketPath).constData());
     }
-    if (m_lock >= 0)
-        ::close(m_lock);
+    for (int fd : m_locks)
+        ::close(fd);
 }
-
-namespace {
-
-// A program that found no room in an earlier folder when it started holds its lock in a later
-// one; it is the one that runs.
-bool heldLater(const LockFolder& folder, const QString& base, bool fits) {
-    return fits && privateFolder(folder.path, false) && lockHeld(base + QStringLiteral(".lock"));
-}
-
-// Close-on-exec: a program started from the launcher must not keep the lock alive.
-int openLock(const LockFolder& folder, const QString& base) {
-    if (!privateFolder(folder.path, folder.ours))
-        return -1;
-    return ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
-                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
-} // namespace
 
 bool SingleInstance::claim() {
-    if (m_lock >= 0)
+    if (!m_locks.empty())
         return true;
     m_tried.clear();
-    m_unplaced = false;
     m_socketPath.clear();
     bool placed = false;
     for (const LockFolder& folder : lockFolders()) {
         const QString base = folder.path + QStringLiteral("/tenmado-display") + m_name;
+        const QString lock = base + QStringLiteral(".lock");
+        const QString socket = base + QStringLiteral(".socket");
         sockaddr_un address;
         // A folder whose socket no one could reach is no place for the lock either.
-        const bool fits = socketAddress(base + QStringLiteral(".socket"), &address);
-        if (placed) {
-            if (heldLater(folder, base, fits)) {
-                ::close(m_lock);
-                m_lock = -1;
-                m_socketPath = base + QStringLiteral(".socket");
-                return false;
-            }
+        const bool fits = socketAddress(socket, &address);
+        // A program that found no room in an earlier folder when it started holds its lock in
+        // a later one; it is the one that runs.
+        if (placed && !folder.meeting) {
+            const QString held =
+                fits && privateFolder(folder.path, false) ? holderSocket(lock, socket) : QString();
+            if (!held.isEmpty())
+                return letGo(held);
             continue;
         }
-        const int fd = fits ? openLock(folder, base) : -1;
-        if (fd < 0) {
-            m_tried << folder.path;
-            continue;
-        }
-        placed = true;
-        m_socketPath = base + QStringLiteral(".socket");
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int fd = fits && privateFolder(folder.path, folder.ours) ? openLock(lock) : -1;
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const QString held = socketNamedIn(fd, socket);
             ::close(fd);
-            return false;
+            return letGo(held);
         }
-        m_lock = fd;
+        if (fd >= 0)
+            m_locks.push_back(fd);
+        else if (!placed)
+            m_tried << folder.path;
+        if (fd >= 0 && !std::exchange(placed, true))
+            m_socketPath = socket;
     }
     m_unplaced = !placed;
+    // A start that finds a lock here, with another runtime folder, learns where to call.
+    for (int fd : m_locks)
+        nameSocket(fd, m_socketPath);
     return placed;
+}
+
+bool SingleInstance::letGo(const QString& heldSocket) {
+    for (int fd : m_locks)
+        ::close(fd);
+    m_locks.clear();
+    m_socketPath = heldSocket;
+    m_unplaced = false;
+    return false;
 }
 
 bool SingleInstance::listen() {
@@ -391,7 +419,20 @@ void SingleInstance::read(Caller* caller) {
     caller->notifier->setEnabled(false);
     caller->idle->stop();
     caller->busy = true;
+    if (word.isEmpty()) {
+        // A start without a command asks only whether the program runs. The answer waits a
+        // moment, so that a quit that comes at the same moment ends the program first: that
+        // start then finds it gone and runs itself, instead of leaving nothing running.
+        caller->idle->disconnect();
+        connect(caller->idle, &QTimer::timeout, this, [this, caller] { answer(caller); });
+        caller->idle->start(askedOnlyMs);
+        return;
+    }
     emit commandReceived(word);
+    answer(caller);
+}
+
+void SingleInstance::answer(Caller* caller) {
     // Written out now: after "終了" the event loop never comes round again.
     writeAll(caller->fd, QByteArrayLiteral("done\n"), QDeadlineTimer(answerWaitMs));
     hangUp(caller);
@@ -425,7 +466,11 @@ bool SingleInstance::send(const QByteArray& word, int timeoutMs, bool* claimed) 
             const bool answered =
                 writeAll(fd, word + '\n', deadline) && readAnswer(fd, deadline) == "done";
             ::close(fd);
-            return answered;
+            // Hung up on without an answer, nothing was carried out: a program that is
+            // ending goes without answering, and then this start may be the one to run.
+            if (answered)
+                return true;
+            continue;
         }
         if (fd >= 0)
             ::close(fd);

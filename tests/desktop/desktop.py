@@ -499,6 +499,8 @@ class Desktop:
             # The machine's own lists and autostart entries stay out of the test.
             "XDG_CONFIG_DIRS": os.path.join(self.root, "etc-xdg"),
             "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            # The program keeps a lock in the temporary folder too: the test's own.
+            "TMPDIR": os.path.join(self.root, "tmp"),
             # No session bus: the tray icon then embeds itself into trayer the X11 way, and
             # nothing waits on a bus that is not there.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
@@ -508,7 +510,8 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
             "QT_LOGGING_RULES": "qt.qpa.*=false",
         }
-        for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                  "TMPDIR"):
             os.makedirs(env[d], mode=0o700, exist_ok=True)
         return env
 

@@ -394,12 +394,14 @@ class OnOpenbox(NeighboursThatOverstate, ReservedStrip, NormalStackingAtStart,
         assert_never(lambda: tasks(self.desktop.screenshot()) != 1, 1.0, "a task button for it")
 
     def test_a_second_bar_goes_below_the_first_and_neither_pushes_further(self):
-        # One program runs per runtime folder; a second folder lets a second one start.
+        # One program runs for the runtime and the temporary folder it looks in; other ones
+        # let a second start.
         program, _ = self.start()
         second = Tenmado(self.desktop)
-        runtime = os.path.join(second.folder, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        second.env["XDG_RUNTIME_DIR"] = runtime
+        for variable in ("XDG_RUNTIME_DIR", "TMPDIR"):
+            folder = os.path.join(second.folder, variable.lower())
+            os.makedirs(folder, mode=0o700)
+            second.env[variable] = folder
         second.start()
         self.addCleanup(second.stop)
         wait_until(

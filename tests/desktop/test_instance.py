@@ -285,6 +285,42 @@ class OneProgram(DesktopTestCase):
                 self.assertTrue(any(n.endswith(".lock") for n in os.listdir(own)))
                 shutil.rmtree(folder)
 
+    def test_one_program_whatever_the_runtime_folder_says(self):
+        """As after su or from another session: a later start with another runtime folder, or
+        none, finds the running program, and its --quit ends it."""
+        program = self.start_with_icon()
+        for case in ("another runtime folder", "no runtime folder"):
+            with self.subTest(case):
+                later = Tenmado(self.desktop)
+                later.exe = program.exe
+                if case == "no runtime folder":
+                    later.env.pop("XDG_RUNTIME_DIR")
+                else:
+                    later.env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(dir=self.desktop.root)
+                status, _, err = later.again()
+                self.assertEqual(status, 0, err)
+                self.assertIn("already running", err)
+                assert_never(lambda: len(self.bars()) != 1, 1.0, "a second bar")
+        self.assertEqual(later.again("--quit"), (0, "", ""))
+        self.assertEqual(program.wait_exit(5), 0)
+        self.assertEqual(self.bars(), [])
+
+    def test_a_start_at_the_moment_of_a_quit_runs_once_the_old_program_has_gone(self):
+        program = self.start_with_icon()
+        for round in range(5):
+            with self.subTest(round=round):
+                quitting = subprocess.Popen([program.exe, "--quit"], env=program.env,
+                                            cwd=self.desktop.root, stderr=subprocess.DEVNULL)
+                starting = Tenmado(self.desktop)
+                starting.exe = program.exe
+                self.start_program(program=starting)
+                self.assertEqual(quitting.wait(15), 0)
+                self.assertEqual(program.wait_exit(10), 0)
+                starting.wait_for_bar()
+                assert_never(lambda: len(self.bars()) != 1 or not starting.is_alive(), 1.0,
+                             "the new start gone, or a second bar")
+                program = starting
+
     def test_without_a_private_folder_a_command_fails_and_says_so(self):
         """No folder of the user's alone to be had: a command cannot know of a running program
         and fails; a plain start runs, saying that later starts will not find it."""

@@ -79,6 +79,7 @@ class Sway(unittest.TestCase):
             PATH=os.environ["PATH"],
             HOME=self.work,
             XDG_RUNTIME_DIR=runtime,
+            TMPDIR=self.work,
             XDG_CONFIG_HOME=os.path.join(self.work, "config"),
             WAYLAND_DISPLAY=socket,
             SWAYSOCK=ipc_socket,

@@ -43,6 +43,7 @@ class Weston(unittest.TestCase):
             HOME=self.work,
             LANG="C.UTF-8",
             XDG_RUNTIME_DIR=runtime,
+            TMPDIR=self.work,
             XDG_CONFIG_HOME=os.path.join(self.work, "config"),
             XDG_CONFIG_DIRS=os.path.join(self.work, "etc-xdg"),
             WAYLAND_DISPLAY="wayland-tenmado",

@@ -43,6 +43,10 @@ private slots:
     void lockFolder();
     void aHolderInALaterFolderIsFound();
     void withoutAFolderNothingIsMadeAndNothingSent();
+    void oneProgramWhateverTheRuntimeFolder_data();
+    void oneProgramWhateverTheRuntimeFolder();
+    void aStartWithoutCommandRunsOnceAnEndingProgramHasGone_data();
+    void aStartWithoutCommandRunsOnceAnEndingProgramHasGone();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -477,6 +481,72 @@ void TestSingleInstance::withoutAFolderNothingIsMadeAndNothingSent() {
     QVERIFY(!quick.hasExpired());
     QVERIFY(!claimed);
     QVERIFY(second.unplaced());
+}
+
+void TestSingleInstance::oneProgramWhateverTheRuntimeFolder_data() {
+    QTest::addColumn<QString>("first");  // the first start's runtime folder, or none
+    QTest::addColumn<QString>("second"); // the later start's
+    QTest::newRow("another runtime folder") << u"runtime-a"_s << u"runtime-b"_s;
+    QTest::newRow("none later") << u"runtime-a"_s << QString();
+    QTest::newRow("none first") << QString() << u"runtime-b"_s;
+}
+
+// As after su, or from another session: the runtime folder differs, the program is the same.
+void TestSingleInstance::oneProgramWhateverTheRuntimeFolder() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const auto useRuntime = [this](const QString& name) {
+        if (name.isNull()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            return;
+        }
+        QVERIFY(arrange(m_home->filePath(name), Setup::privateFolder));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(name)));
+    };
+    useRuntime(first);
+    SingleInstance holder(display);
+    QVERIFY(holder.claim());
+    QVERIFY(holder.listen());
+    QSignalSpy commands(&holder, &SingleInstance::commandReceived);
+
+    useRuntime(second);
+    SingleInstance later(display);
+    QVERIFY(!later.claim());
+    QCOMPARE(later.socketPath(), holder.socketPath());
+    bool claimed = true;
+    auto sent = std::async(std::launch::async, [&] { return later.send("eyes", 5000, &claimed); });
+    QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(0s) == std::future_status::ready, 10000);
+    QVERIFY(sent.get());
+    QVERIFY(!claimed);
+    QCOMPARE(commands.size(), 1);
+}
+
+void TestSingleInstance::aStartWithoutCommandRunsOnceAnEndingProgramHasGone_data() {
+    QTest::addColumn<bool>("holderEnds");
+    QTest::newRow("program stays") << false;
+    QTest::newRow("program ends at the same moment") << true;
+}
+
+// A start without a command asks the program whether it runs: it is answered, or, when the
+// program ends meanwhile (a quit at the same moment), finds it gone and takes the lock.
+void TestSingleInstance::aStartWithoutCommandRunsOnceAnEndingProgramHasGone() {
+    QFETCH(bool, holderEnds);
+    auto holder = std::make_unique<SingleInstance>(display);
+    QVERIFY(holder->claim());
+    QVERIFY(holder->listen());
+    QSignalSpy commands(holder.get(), &SingleInstance::commandReceived);
+    SingleInstance later(display);
+    bool claimed = true;
+    auto sent =
+        std::async(std::launch::async, [&] { return later.send(QByteArray(), 5000, &claimed); });
+    QTest::qWait(SingleInstance::askedOnlyMs / 2);
+    QVERIFY(sent.wait_for(0s) == std::future_status::timeout);
+    if (holderEnds)
+        holder.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(0s) == std::future_status::ready, 10000);
+    QCOMPARE(sent.get(), !holderEnds);
+    QCOMPARE(claimed, holderEnds);
+    QCOMPARE(commands.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

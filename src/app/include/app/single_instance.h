@@ -11,9 +11,11 @@
 class QSocketNotifier;
 
 // One running program per user and X display. The first start holds a lock file for as long
-// as it lives and listens on a socket beside it, both in a folder that is the user's alone;
-// later starts find the lock taken and hand their command through the socket. The lock goes
-// with the process that held it, however it ended, so a start after a crash simply takes over.
+// as it lives and listens on a socket beside it, both in a folder that is the user's alone,
+// and holds a second lock, naming that socket, in the temporary folder, where every start
+// looks whatever its runtime folder; later starts find a lock taken and hand their command
+// through the socket. The locks go with the process that held them, however it ended, so a
+// start after a crash simply takes over.
 //
 // The folder is the user's runtime folder when that is sound, else one of the program's own
 // in the temporary folder, else one in the user's cache. Each must be a real folder, not a
@@ -26,6 +28,9 @@ public:
     static constexpr int mostCallers = 8;
     // A later start that has not said its word within this long is hung up on.
     static constexpr int callerIdleMs = 2000;
+    // A later start with an empty word asks only whether the program runs; it is answered
+    // this much later, once a quit sent at the same moment has had its turn.
+    static constexpr int askedOnlyMs = 500;
 
     // Names the lock and socket for the X display `display` (DISPLAY's value).
     explicit SingleInstance(const QString& display, QObject* parent = nullptr);
@@ -56,16 +61,20 @@ signals:
 private:
     struct Caller;
 
+    // Gives up the locks taken so far: the program that holds `heldSocket`'s lock runs.
+    bool letGo(const QString& heldSocket);
     void accept();
     void take(int fd);
     void read(Caller* caller);
+    void answer(Caller* caller);
     void hangUp(Caller* caller);
 
     QString m_name;
     QString m_socketPath;
     QStringList m_tried;
     bool m_unplaced = false;
-    int m_lock = -1;
+    // One in the folder of the socket and one in the folder every start looks at.
+    std::vector<int> m_locks;
     int m_listener = -1;
     QSocketNotifier* m_listening = nullptr;
     std::vector<std::unique_ptr<Caller>> m_callers;
