@@ -3,11 +3,16 @@
 #include "product/product.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +114,33 @@ void say(const QString& text) {
     std::fprintf(stderr, "tenmado: %s\n", qPrintable(text));
 }
 
+// Writes `bytes` as the whole of `path`, or leaves it as it was; the reason when it fails.
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+// An entry that is a link (to the user's menu entry, say) is replaced by a file of the user's
+// own: written through, the link would change the file it points to, and hiding the login
+// entry would hide the program from the menu. The new file is written beside the link and
+// renamed over it, so that the link stays whole until the file is.
+QString replaceLink(const QString& path, const QByteArray& bytes) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() ||
+        ::fsync(file.handle()) != 0)
+        return file.errorString();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(file.handle(), 0666 & ~mask) != 0 ||
+        ::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    file.setAutoRemove(false);
+    return {};
+}
+
 // Off is an entry too: one with Hidden=true in the user's folder stands in for the entry of the
 // same name in /etc/xdg/autostart, which removing the user's own would leave to start.
 int writeEntry(bool hidden) {
@@ -138,9 +170,10 @@ int writeEntry(bool hidden) {
         say(QStringLiteral("cannot make the folder of %1").arg(path));
         return 1;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry) < 0 || !file.commit()) {
-        say(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    const QString error =
+        QFileInfo(path).isSymLink() ? replaceLink(path, entry) : writeFile(path, entry);
+    if (!error.isEmpty()) {
+        say(QStringLiteral("cannot write %1: %2").arg(path, error));
         return 1;
     }
     return 0;

@@ -22,6 +22,8 @@ private slots:
     void folder_data();
     void folder();
     void withoutAFolderNothingIsWritten();
+    void aLinkIsReplacedNeverWrittenThrough_data();
+    void aLinkIsReplacedNeverWrittenThrough();
     void notUnderstood_data();
     void notUnderstood();
 
@@ -173,6 +175,49 @@ void TestAutostart::withoutAFolderNothingIsWritten() {
     QVERIFY(QFile::exists(m_dir.filePath(u"home/.config/autostart/tenmado.desktop"_s)));
     QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestAutostart::aLinkIsReplacedNeverWrittenThrough_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("off, a link to the menu entry") << u"off"_s << false;
+    QTest::newRow("on, a link to the menu entry") << u"on"_s << false;
+    QTest::newRow("off, a link that leads nowhere") << u"off"_s << true;
+}
+
+// A login entry that links to the user's menu entry: hiding it must not hide the program from
+// the menu. The link gives way to a file of the user's own; what it pointed to stays as it was.
+void TestAutostart::aLinkIsReplacedNeverWrittenThrough() {
+    QFETCH(QString, choice);
+    QFETCH(bool, dangling);
+    const QString menuEntry = m_dir.filePath(u"data/applications/tenmado.desktop"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(menuEntry).path()));
+    QVERIFY(QDir().mkpath(QFileInfo(entry()).path()));
+    const QByteArray menuText = "[Desktop Entry]\nType=Application\nName=Tenmado\nExec=tenmado\n";
+    if (!dangling) {
+        QFile menu(menuEntry);
+        QVERIFY(menu.open(QIODevice::WriteOnly));
+        menu.write(menuText);
+    }
+    QVERIFY(QFile::link(menuEntry, entry()));
+    const auto cleanUp = qScopeGuard([&] { QFile::remove(menuEntry); });
+
+    QCOMPARE(autostartCommand({u"--autostart"_s, choice}), 0);
+    QVERIFY(!QFileInfo(entry()).isSymLink());
+    QFile written(entry());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().contains("\nHidden=true\n"), choice == u"off"_s);
+    QCOMPARE(written.permissions() & QFile::WriteOther, QFile::Permissions());
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(menuEntry));
+    } else {
+        QFile menu(menuEntry);
+        QVERIFY(menu.open(QIODevice::ReadOnly));
+        QCOMPARE(menu.readAll(), menuText);
+    }
+    // Nothing is left beside the entry.
+    QCOMPARE(QDir(QFileInfo(entry()).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{u"tenmado.desktop"_s});
 }
 
 void TestAutostart::notUnderstood_data() {
