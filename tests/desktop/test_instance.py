@@ -444,6 +444,24 @@ class CommandLine(DesktopTestCase):
                                                     "tenmado.desktop")))
         self.assertEqual(probe.again("--autostart", "off")[0], 0)
 
+    def test_a_login_entry_that_links_to_the_menu_entry_is_replaced_not_written_through(self):
+        probe = Tenmado(self.desktop)
+        menu = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications", "tenmado.desktop")
+        os.makedirs(os.path.dirname(menu), exist_ok=True)
+        menu_text = b"[Desktop Entry]\nType=Application\nName=Tenmado\nExec=tenmado\n"
+        with open(menu, "wb") as f:
+            f.write(menu_text)
+        self.addCleanup(os.unlink, menu)
+        entry = os.path.join(probe.config_home, "autostart", "tenmado.desktop")
+        os.makedirs(os.path.dirname(entry))
+        os.symlink(menu, entry)
+        self.assertEqual(probe.again("--autostart", "off"), (0, "", ""))
+        self.assertFalse(os.path.islink(entry))
+        with open(entry, "rb") as f:
+            self.assertIn(b"\nHidden=true\n", f.read())
+        with open(menu, "rb") as f:
+            self.assertEqual(f.read(), menu_text)
+
 
 if __name__ == "__main__":
     unittest.main()
