@@ -89,15 +89,16 @@ LauncherFile launcherFile(const QString& programFolder) {
     // its save is refused and says so, rather than going quietly elsewhere.
     const QFileInfo file(beside);
     if ((file.exists() || file.isSymLink()) && portable(programFolder, beside))
-        return {beside, beside};
+        return {beside, beside, {}};
+    const QString broken = file.isSymLink() && !file.exists() ? beside : QString();
     // The folder itself is made by the first save.
     const QString own = QDir(configHome()).filePath(ownName);
     if (QFileInfo::exists(own))
-        return {own, own};
+        return {own, own, broken};
     if (file.isFile() && readable(beside))
-        return {beside, own};
+        return {beside, own, {}};
     const QString shared = sharedStartingList();
-    return {shared.isEmpty() ? own : shared, own};
+    return {shared.isEmpty() ? own : shared, own, broken};
 }
 
 QString launcherFilePath(const QString& programFolder) {

@@ -17,7 +17,7 @@ EntryStore EntryStore::beside(const QString& programFolder) {
 
 LauncherFile EntryStore::place() const {
     return m_filePath.isEmpty() ? launcherFile(m_programFolder)
-                                : LauncherFile{m_filePath, m_filePath};
+                                : LauncherFile{m_filePath, m_filePath, {}};
 }
 
 QString EntryStore::filePath() const {
@@ -58,6 +58,7 @@ EntryStore::SaveResult EntryStore::WriteEntry(int slot, const Entry& entry) {
     SaveResult result;
     result.path = file.savePath;
     result.madeUsersCopy = file.readPath != file.savePath;
+    result.brokenLink = file.brokenLink;
     const auto value = [](bool keep, const QString& text) {
         return keep ? std::nullopt : std::optional(text);
     };

@@ -95,9 +95,14 @@ void Form6::Command3_Click() {
         return;
     }
     QString done = QStringLiteral("『") + Text1->text() + QStringLiteral("』を設定しました");
-    if (saved.madeUsersCopy)
+    if (saved.madeUsersCopy || !saved.brokenLink.isEmpty())
         done += QStringLiteral("\r一覧は次の場所に保存しました: ") +
                 QDir::toNativeSeparators(saved.path);
+    // The user who put the link there learns why the list it names did not change.
+    if (!saved.brokenLink.isEmpty())
+        done += QStringLiteral("\r理由: プログラムのフォルダーの一覧 %1 は、存在しないファイルへの"
+                               "リンクです（リンクはそのままです）")
+                    .arg(QDir::toNativeSeparators(saved.brokenLink));
     messageBox(this, {.prompt = done, .title = product::name()});
     m_commands.entryChanged(SelIndex);
     hide();

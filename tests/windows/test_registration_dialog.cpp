@@ -95,6 +95,7 @@ private slots:
     void longValuesShowCutAndSaveWhole_data();
     void longValuesShowCutAndSaveWhole();
     void startingListGoesToTheUsersCopy();
+    void aListThatLinksNowhereSaysWhereTheSaveWent();
 
 private:
     QString filePath() const { return m_program->entries().filePath(); }
@@ -724,6 +725,37 @@ void TestRegistrationDialog::startingListGoesToTheUsersCopy() {
     QByteArray expected = fixture;
     expected.replace(cp932(u"Title3=古い"_s), cp932(u"Title3=新しい"_s));
     QCOMPARE(fileBytes(), expected);
+}
+
+// The list beside the program is a link to a file that is not there (a stick not plugged in):
+// the save goes to the user's own list, the link stays, and the box says where and why.
+void TestRegistrationDialog::aListThatLinksNowhereSaysWhereTheSaveWent() {
+    const QString folder = m_dir->filePath(u"program"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString link = folder + u"/MadoList.ini"_s;
+    const QString nowhere = m_dir->filePath(u"unplugged/MadoList.ini"_s);
+    QVERIFY(QFile::link(nowhere, link));
+    m_program = std::make_unique<Program>(*m_shell, folder);
+    const QString own = m_dir->filePath(u"config/tenmado/MadoList.ini"_s);
+    QFile::remove(own);
+    const auto removeOwn = qScopeGuard([&] { QFile::remove(own); });
+    Form6& dialog = openFor(2);
+    type(dialog.Text1, u"二"_s);
+    type(dialog.Text2, u"/bin/two"_s);
+    QTest::mouseClick(dialog.Command3, Qt::LeftButton);
+
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    const QString text = m_watcher->boxes[0].text;
+    QCOMPARE(m_watcher->boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(text.startsWith(u"『二』を設定しました\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(own)), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(link)), qPrintable(text));
+    QVERIFY2(text.contains(u"存在しないファイルへのリンク"_s), qPrintable(text));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), nowhere);
+    QVERIFY(!QFileInfo::exists(nowhere));
+    QCOMPARE(filePath(), own);
+    QCOMPARE(fileBytes(), cp932(u"[EXE]\r\nTitle2=二\r\nEXE_N2=/bin/two\r\n"_s));
 }
 
 QTEST_MAIN(TestRegistrationDialog)

@@ -12,6 +12,9 @@
 struct LauncherFile {
     QString readPath;
     QString savePath;
+    // A link beside the program that leads nowhere and so is passed over for the user's own
+    // list; it is left as it is.
+    QString brokenLink;
 };
 
 LauncherFile launcherFile(const QString& programFolder);

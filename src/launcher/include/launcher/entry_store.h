@@ -29,6 +29,9 @@ public:
         // The entries came from a starting list until now, and this save made the user's own
         // copy of it at path.
         bool madeUsersCopy = false;
+        // The list beside the program, a link that leads nowhere, which the save passed over
+        // for path; empty where there is none.
+        QString brokenLink;
         // Why it was not saved, in a few words for the user that leave out the path.
         QString error;
 
