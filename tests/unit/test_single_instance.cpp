@@ -45,8 +45,6 @@ private slots:
     void withoutAFolderNothingIsMadeAndNothingSent();
     void oneProgramWhateverTheRuntimeFolder_data();
     void oneProgramWhateverTheRuntimeFolder();
-    void aStartWithoutCommandRunsOnceAnEndingProgramHasGone_data();
-    void aStartWithoutCommandRunsOnceAnEndingProgramHasGone();
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -249,31 +247,42 @@ void TestSingleInstance::silentCallersHoldUpNoOne() {
 }
 
 void TestSingleInstance::senderWaitsForTheHolder_data() {
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("listening"); // from the start, or only once the sender waits
     QTest::addColumn<bool>("holderEnds");
-    QTest::newRow("holder still starting") << false;
-    QTest::newRow("holder ends meanwhile") << true;
+    QTest::newRow("holder still starting") << QByteArray("eyes") << false << false;
+    QTest::newRow("holder ends meanwhile") << QByteArray("eyes") << false << true;
+    // A start without a command asks whether the program runs: it is answered, or, when the
+    // program ends meanwhile (a quit at the same moment), finds it gone and takes the lock.
+    QTest::newRow("start without a command") << QByteArray() << true << false;
+    QTest::newRow("start without a command, program ends at the same moment")
+        << QByteArray() << true << true;
 }
 
 void TestSingleInstance::senderWaitsForTheHolder() {
+    QFETCH(QByteArray, word);
+    QFETCH(bool, listening);
     QFETCH(bool, holderEnds);
     auto holder = std::make_unique<SingleInstance>(display);
     QVERIFY(holder->claim());
+    if (listening)
+        QVERIFY(holder->listen());
     QSignalSpy commands(holder.get(), &SingleInstance::commandReceived);
     SingleInstance sender(display);
     QVERIFY(!sender.claim());
     bool claimed = false;
-    auto sent = std::async(std::launch::async, [&] { return sender.send("eyes", 5000, &claimed); });
-    QTest::qWait(300);
+    auto sent = std::async(std::launch::async, [&] { return sender.send(word, 5000, &claimed); });
+    QTest::qWait(SingleInstance::askedOnlyMs / 2);
     QVERIFY(sent.wait_for(0s) == std::future_status::timeout);
     if (holderEnds)
         holder.reset();
-    else
+    else if (!listening)
         QVERIFY(holder->listen());
     QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(0s) == std::future_status::ready, 10000);
     QCOMPARE(sent.get(), !holderEnds);
     QCOMPARE(claimed, holderEnds);
     if (!holderEnds)
-        QCOMPARE(commands.size(), 1);
+        QCOMPARE(commands.size(), word.isEmpty() ? 0 : 1);
 }
 
 void TestSingleInstance::anotherUserGetsNothingCarriedOut() {
@@ -519,34 +528,6 @@ void TestSingleInstance::oneProgramWhateverTheRuntimeFolder() {
     QVERIFY(sent.get());
     QVERIFY(!claimed);
     QCOMPARE(commands.size(), 1);
-}
-
-void TestSingleInstance::aStartWithoutCommandRunsOnceAnEndingProgramHasGone_data() {
-    QTest::addColumn<bool>("holderEnds");
-    QTest::newRow("program stays") << false;
-    QTest::newRow("program ends at the same moment") << true;
-}
-
-// A start without a command asks the program whether it runs: it is answered, or, when the
-// program ends meanwhile (a quit at the same moment), finds it gone and takes the lock.
-void TestSingleInstance::aStartWithoutCommandRunsOnceAnEndingProgramHasGone() {
-    QFETCH(bool, holderEnds);
-    auto holder = std::make_unique<SingleInstance>(display);
-    QVERIFY(holder->claim());
-    QVERIFY(holder->listen());
-    QSignalSpy commands(holder.get(), &SingleInstance::commandReceived);
-    SingleInstance later(display);
-    bool claimed = true;
-    auto sent =
-        std::async(std::launch::async, [&] { return later.send(QByteArray(), 5000, &claimed); });
-    QTest::qWait(SingleInstance::askedOnlyMs / 2);
-    QVERIFY(sent.wait_for(0s) == std::future_status::timeout);
-    if (holderEnds)
-        holder.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(0s) == std::future_status::ready, 10000);
-    QCOMPARE(sent.get(), !holderEnds);
-    QCOMPARE(claimed, holderEnds);
-    QCOMPARE(commands.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
