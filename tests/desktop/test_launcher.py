@@ -185,6 +185,22 @@ class Launcher(DesktopTestCase):
 
         self.shown_then_started(panel, 0, path, "registered")
 
+    def test_a_list_that_links_nowhere_is_left_and_the_save_goes_to_the_users_own(self):
+        beside = os.path.join(self.program.folder, "MadoList.ini")
+        if os.path.exists(beside):
+            os.unlink(beside)
+        nowhere = os.path.join(self.desktop.root, "unplugged", "MadoList.ini")
+        os.symlink(nowhere, beside)
+        path = self.recorder_at(META_FOLDER, META_NAME)
+        # The confirmation box, which says where the list went and why, is shown on the way.
+        panel = self.register(0, "Meta", path)
+        own = os.path.join(self.program.config_home, "tenmado", "MadoList.ini")
+        with open(own, "rb") as f:
+            self.assertEqual(f.read(), b"[EXE]\r\nTitle0=Meta\r\nEXE_N0=%s\r\n" % path.encode())
+        self.assertEqual(os.readlink(beside), nowhere)
+        self.assertFalse(os.path.lexists(nowhere))
+        self.shown_then_started(panel, 0, path, "registered-beside-a-broken-link")
+
     def test_entry_edited_in_the_file_is_shown_and_started(self):
         path = self.recorder_at(JAPANESE_FOLDER, JAPANESE_NAME)
         panel = self.open_launcher()
