@@ -94,18 +94,15 @@ protected:
         fitTitle();
         for (QAbstractButton* button : buttons())
             button->installEventFilter(this);
-        // Centred on the screen, as message boxes are, rather than on its owner: over the thin
-        // bar at the top it would cover the bar itself.
-        const QPoint centred = m_area.center() - QPoint(width() / 2, (height() + frameRoom()) / 2);
-        move(qMax(centred.x(), m_area.left()), qMax(centred.y(), m_area.top()));
+        centre();
     }
 
     // The box sizes itself again whenever its layout asks, to the toolkit's idea of the work
     // area, which any client can make a pixel wide.
     bool event(QEvent* event) override {
         const bool taken = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && isVisible())
-            fitWidth();
+        if (event->type() == QEvent::LayoutRequest && isVisible() && fitWidth())
+            centre();
         return taken;
     }
 
@@ -164,11 +161,29 @@ private:
     // The widest a line may be: with the icon and margins the box keeps well inside the screen.
     int textWidth() const { return m_area.width() / 2; }
 
-    // The width its text and buttons take, as far as the screen has room.
-    void fitWidth() {
-        const int wanted = std::min(layout()->totalSizeHint().width(), m_area.width());
-        if (width() < wanted)
-            setFixedSize(wanted, layout()->totalHeightForWidth(wanted));
+    // Where the toolkit's work area is one no box fits in, the box, sized to it, gets the
+    // width its icon, text and buttons take instead, as far as the screen has room. Elsewhere
+    // the toolkit's size stands.
+    bool fitWidth() {
+        const QScreen* on = screen();
+        const QRect given = on ? on->availableGeometry() : QRect();
+        if (!on || screen::usableArea(given, on->geometry()) == given)
+            return false;
+        const QLayout* grid = layout();
+        const int wanted = std::min(grid->totalSizeHint().width(), m_area.width());
+        if (width() >= wanted)
+            return false;
+        const int high = grid->hasHeightForWidth() ? grid->totalHeightForWidth(wanted)
+                                                   : grid->totalSizeHint().height();
+        setFixedSize(wanted, std::max(high, height()));
+        return true;
+    }
+
+    // Centred on the screen, as message boxes are, rather than on its owner: over the thin bar
+    // at the top it would cover the bar itself.
+    void centre() {
+        const QPoint centred = m_area.center() - QPoint(width() / 2, (height() + frameRoom()) / 2);
+        move(qMax(centred.x(), m_area.left()), qMax(centred.y(), m_area.top()));
     }
 
     // Lines are left out from the middle, so that both the start of the text and its end,
