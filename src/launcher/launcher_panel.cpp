@@ -65,11 +65,25 @@ QString whyNot(Opened opened, const QString& path) {
     case Opened::unmappedShare:
         return QStringLiteral("ネットワークの共有 %1 は Wine に割り当てられていません。")
             .arg(wine::windowsRoot(path));
+    case Opened::leavesWindowsDrive:
+        return QStringLiteral("このパスは %1 の外を指しています。").arg(wine::windowsRoot(path));
+    case Opened::invalidWindowsPath:
+        return QStringLiteral("Windows のパスとして正しくありません（制御文字を含んでいます）。");
     case Opened::started:
     case Opened::couldNotStart:
         break;
     }
     return QStringLiteral("起動できませんでした。");
+}
+
+// The path as a box can show it: a control character or a NUL in it would cut or break the
+// line, so each shows as the replacement character.
+QString printable(QString path) {
+    for (QChar& c : path) {
+        if (c.unicode() < 0x20)
+            c = QChar::ReplacementCharacter;
+    }
+    return path;
 }
 
 } // namespace
@@ -257,12 +271,10 @@ void Form5::start(int index) {
     // Nothing else would tell the user why the click came to nothing.
     const QString title = Label1[index]->caption();
     const QString entry = title.isEmpty() ? path : title;
-    messageBox(
-        nullptr,
-        {.prompt =
-             QStringLiteral("「%1」を開けません。\r%2\r%3").arg(entry, path, whyNot(opened, path)),
-         .style = msgbox::stop,
-         .title = product::name()});
+    messageBox(nullptr, {.prompt = QStringLiteral("「%1」を開けません。\r%2\r%3")
+                                       .arg(entry, printable(path), whyNot(opened, path)),
+                         .style = msgbox::stop,
+                         .title = product::name()});
 }
 
 void Form5::showRow(int index, const Entry& entry) {

@@ -389,6 +389,7 @@ void TestDesktopShell::makeWinePrefix() {
     writeFile(prefix + QStringLiteral("/drive_c/Tools/foo.exe"), "MZ not much of a program",
               executable);
     writeFile(prefix + QStringLiteral("/drive_c/文書/予定.txt"), "plain words\n");
+    writeFile(prefix + QStringLiteral("/outside/tool.txt"), "beside the drive\n");
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
     const QString bin = path(QStringLiteral("bin without wine"));
     QVERIFY(QDir().mkpath(bin));
@@ -415,6 +416,15 @@ void TestDesktopShell::windowsPathsThatCannotOpenSayWhy_data() {
         << QStringLiteral("\\\\srv\\docs");
     QTest::newRow("missing on a mapped drive")
         << QStringLiteral("C:\\Tools\\none.txt") << int(Opened::notFound) << QStringLiteral("C:");
+    // The prefix holds outside/tool.txt beside drive_c.
+    QTest::newRow("verbatim climb out of the drive")
+        << QStringLiteral("\\\\?\\C:\\..\\outside\\tool.txt") << int(Opened::leavesWindowsDrive)
+        << QStringLiteral("C:");
+    QTest::newRow("server and share named up")
+        << QStringLiteral("\\\\..\\..\\outside\\tool.txt") << int(Opened::leavesWindowsDrive)
+        << QStringLiteral("\\\\..\\..");
+    QTest::newRow("control character") << QStringLiteral("C:\\Tools\\\x0Bnone.txt")
+                                       << int(Opened::invalidWindowsPath) << QStringLiteral("C:");
 }
 
 // Nothing starts, and the reason names what the user can change.

@@ -12,6 +12,8 @@ class TestWindowsPath : public QObject {
 private slots:
     void reading_data();
     void reading();
+    void flaws_data();
+    void flaws();
     void spelling_data();
     void spelling();
     void programNames_data();
@@ -70,6 +72,43 @@ void TestWindowsPath::reading() {
         return;
     QTEST(path->rootText(), "root");
     QTEST(path->names, "names");
+}
+
+void TestWindowsPath::flaws_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flaw");
+    enum Flaw {
+        none = int(WindowsPath::Flaw::none),
+        leavesRoot = int(WindowsPath::Flaw::leavesRoot),
+        invalid = int(WindowsPath::Flaw::invalid)
+    };
+    // Stepping up stops at the root in the usual spelling, as Windows has it.
+    QTest::newRow("above the root") << u"C:\\..\\..\\tool"_s << int(Flaw::none);
+    QTest::newRow("above a share") << u"\\\\s\\sh\\..\\..\\tool"_s << int(Flaw::none);
+    QTest::newRow("dots in a name") << u"\\\\?\\C:\\...\\a..b"_s << int(Flaw::none);
+    QTest::newRow("verbatim up") << u"\\\\?\\C:\\..\\outside\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("verbatim up, slashes") << u"\\\\?\\C:/a/../../tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("verbatim share up")
+        << u"\\\\?\\UNC\\server\\share\\..\\outside\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("verbatim dot") << u"\\\\?\\C:\\.\\tool"_s << int(Flaw::invalid);
+    QTest::newRow("server and share up") << u"\\\\..\\..\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("share up") << u"\\\\server\\..\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("server here") << u"\\\\.\\share\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("server of dots and blanks")
+        << u"\\\\. .\\share\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("verbatim share here")
+        << u"\\\\?\\UNC\\server\\.\\tool"_s << int(Flaw::leavesRoot);
+    QTest::newRow("vertical tab") << u"C:\\\x0Btool.exe"_s << int(Flaw::invalid);
+    QTest::newRow("NUL") << QString(u"C:\\a.exe"_s + QChar(0) + u".txt"_s) << int(Flaw::invalid);
+    QTest::newRow("newline in a share") << u"\\\\s\nx\\sh\\f"_s << int(Flaw::invalid);
+    QTest::newRow("DEL is a name's") << u"C:\\a\x7F"_s << int(Flaw::none);
+}
+
+void TestWindowsPath::flaws() {
+    QFETCH(QString, text);
+    const std::optional<WindowsPath> path = wine::readWindowsPath(text);
+    QVERIFY(path);
+    QTEST(int(path->flaw), "flaw");
 }
 
 void TestWindowsPath::spelling_data() {

@@ -57,6 +57,28 @@ QStringList verbatim(const QStringList& names) {
     return kept;
 }
 
+// Windows hands a verbatim name to the file system as it is, where no file is called "." or
+// "..". Here either would step through the folders instead, ".." out of the drive's own.
+WindowsPath::Flaw verbatimFlaw(const QStringList& names) {
+    if (names.contains(QLatin1String("..")))
+        return WindowsPath::Flaw::leavesRoot;
+    return names.contains(QLatin1String(".")) ? WindowsPath::Flaw::invalid
+                                              : WindowsPath::Flaw::none;
+}
+
+// A server or share of dots and blanks alone would name the folder of shares, or the prefix.
+bool namesNoShare(const QString& name) {
+    return trimmedName(name).isEmpty();
+}
+
+bool holdsControlCharacter(QStringView text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20)
+            return true;
+    }
+    return false;
+}
+
 std::optional<WindowsPath> drivePath(QStringView text, bool literal) {
     if (text.size() < 2 || !isDriveLetter(text[0]) || text[1] != QLatin1Char(':'))
         return std::nullopt;
@@ -66,6 +88,8 @@ std::optional<WindowsPath> drivePath(QStringView text, bool literal) {
     path.drive = text[0].toUpper();
     const QStringList names = split(text.mid(2));
     path.names = literal ? verbatim(names) : normalised(names);
+    if (literal)
+        path.flaw = verbatimFlaw(path.names);
     return path;
 }
 
@@ -78,7 +102,26 @@ std::optional<WindowsPath> sharePath(QStringView text, bool literal) {
     path.server = names.takeFirst();
     path.share = names.takeFirst();
     path.names = literal ? verbatim(names) : normalised(names);
+    if (literal)
+        path.flaw = verbatimFlaw(path.names);
+    if (namesNoShare(path.server) || namesNoShare(path.share))
+        path.flaw = WindowsPath::Flaw::leavesRoot;
     return path;
+}
+
+std::optional<WindowsPath> spelling(QStringView whole) {
+    // A Linux path may well start with "//"; only a backslash opens a share.
+    if (!whole.startsWith(QLatin1String("\\\\")) || whole.size() < 3)
+        return drivePath(whole, false);
+    if (whole.startsWith(QLatin1String("\\\\?\\"))) {
+        const QStringView rest = whole.mid(4);
+        if (rest.startsWith(QLatin1String("UNC\\"), Qt::CaseInsensitive))
+            return sharePath(rest.mid(4), true);
+        return drivePath(rest, true);
+    }
+    if (isSeparator(whole[2]))
+        return std::nullopt;
+    return sharePath(whole.mid(2), false);
 }
 
 } // namespace
@@ -104,19 +147,11 @@ QString windowsRoot(const QString& path) {
 }
 
 std::optional<WindowsPath> readWindowsPath(const QString& text) {
-    const QStringView whole(text);
-    // A Linux path may well start with "//"; only a backslash opens a share.
-    if (!whole.startsWith(QLatin1String("\\\\")) || whole.size() < 3)
-        return drivePath(whole, false);
-    if (whole.startsWith(QLatin1String("\\\\?\\"))) {
-        const QStringView rest = whole.mid(4);
-        if (rest.startsWith(QLatin1String("UNC\\"), Qt::CaseInsensitive))
-            return sharePath(rest.mid(4), true);
-        return drivePath(rest, true);
-    }
-    if (isSeparator(whole[2]))
-        return std::nullopt;
-    return sharePath(whole.mid(2), false);
+    std::optional<WindowsPath> path = spelling(text);
+    // A NUL would end the Linux name early; no control character is in any Windows name.
+    if (path && holdsControlCharacter(text))
+        path->flaw = WindowsPath::Flaw::invalid;
+    return path;
 }
 
 bool isWindowsProgramName(const QString& path) {

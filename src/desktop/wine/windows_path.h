@@ -12,6 +12,10 @@
 // names between doubled separators vanish. The "\\?\" prefix takes the rest verbatim.
 struct WindowsPath {
     enum class Root { drive, share };
+    // Why a path, though spelt as one, leads nowhere: it would climb out of its drive's or
+    // share's folder (a verbatim "..", a server or share named "." or ".."), or it holds what no
+    // Windows name may hold (a control character, a NUL, a verbatim "." name).
+    enum class Flaw { none, leavesRoot, invalid };
 
     Root root = Root::drive;
     // The drive letter, upper case, for a drive path.
@@ -21,6 +25,7 @@ struct WindowsPath {
     QString share;
     // The names below the root, in order; none for the root itself.
     QStringList names;
+    Flaw flaw = Flaw::none;
 
     // "C:" or "\\server\share": what must be mapped for the path to be found.
     QString rootText() const;
@@ -34,6 +39,7 @@ namespace wine {
 
 // The Windows path `text` spells, or nothing when it spells none (a Linux path, an address, a
 // bare name, a share without its share name). A drive letter alone ("C:") is the drive's root.
+// A path that is spelt as one but may not be followed comes with its flaw set.
 std::optional<WindowsPath> readWindowsPath(const QString& text);
 
 // Whether a file of that name is one Windows starts as a program: .exe, .com, .bat, .lnk (a

@@ -79,6 +79,10 @@ Reading read(const QString& text) {
     const std::optional<WindowsPath> windows = readWindowsPath(text);
     if (!windows)
         return {text, std::nullopt};
+    if (windows->flaw == WindowsPath::Flaw::leavesRoot)
+        return {{}, Opened::leavesWindowsDrive};
+    if (windows->flaw == WindowsPath::Flaw::invalid)
+        return {{}, Opened::invalidWindowsPath};
     if (isProgram(*windows) && !isInstalled())
         return {{}, Opened::windowsProgramWithoutWine};
     const std::optional<QString> local = WinePrefix::current().localPath(*windows);

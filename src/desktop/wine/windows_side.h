@@ -25,7 +25,9 @@ struct Reading {
 
 // Reads `text`: a Windows path is mapped through the prefix's drives; a Windows program needs
 // Wine before anything else, so without Wine its reading stops there; a drive or share the
-// prefix does not map stops with its name. Nothing is guessed where the prefix says nothing.
+// prefix does not map stops with its name; a path with a flaw (one leaving its drive, one
+// holding a control character) stops before anything is looked at. Nothing is guessed where
+// the prefix says nothing.
 Reading read(const QString& text);
 
 // The Linux path `text` leads to, for looking at it (its icon): empty where it leads nowhere.

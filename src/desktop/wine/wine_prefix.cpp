@@ -56,6 +56,8 @@ std::optional<QString> WinePrefix::rootOf(const WindowsPath& path) const {
 }
 
 std::optional<QString> WinePrefix::localPath(const WindowsPath& path) const {
+    if (path.flaw != WindowsPath::Flaw::none)
+        return std::nullopt;
     const std::optional<QString> root = rootOf(path);
     if (!root)
         return std::nullopt;

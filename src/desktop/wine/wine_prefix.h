@@ -22,7 +22,7 @@ public:
     // Where `path` is on Linux, each name matched without regard to case as Windows matches
     // it (so "C:\WINDOWS\NOTEPAD.EXE" finds drive_c/windows/notepad.exe); a name that matches
     // nothing is kept as spelt, and the file then reads as missing. Nothing when the prefix
-    // maps no such drive or share.
+    // maps no such drive or share, or the path has a flaw.
     std::optional<QString> localPath(const WindowsPath& path) const;
 
     // How Windows programs spell the existing file `localFile`: its path under the drive that

@@ -19,7 +19,9 @@ class QWidget;
 // nothing opens the address's kind; the user may not open it; it was found but did not start;
 // the desktop's library for opening files and addresses would not load; it is a file on
 // another computer; it is a Windows program and Wine, which starts those, is not installed;
-// its Windows drive letter or network share is not one the Wine prefix maps.
+// its Windows drive letter or network share is not one the Wine prefix maps; its Windows path
+// would lead out of its drive's or share's folder; it is no valid Windows path (a control
+// character, a NUL).
 enum class Opened {
     started,
     notFound,
@@ -32,7 +34,9 @@ enum class Opened {
     otherHost,
     windowsProgramWithoutWine,
     unmappedDrive,
-    unmappedShare
+    unmappedShare,
+    leavesWindowsDrive,
+    invalidWindowsPath
 };
 
 // Whether nothing was found to open: neither the file nor, for a document or an address, a
@@ -53,6 +57,8 @@ constexpr bool foundNothing(Opened opened) {
     case Opened::windowsProgramWithoutWine:
     case Opened::unmappedDrive:
     case Opened::unmappedShare:
+    case Opened::leavesWindowsDrive:
+    case Opened::invalidWindowsPath:
         break;
     }
     return false;
