@@ -25,6 +25,7 @@ private slots:
     void readsShortcuts_data();
     void readsShortcuts();
     void readsTheShortcutsOwnIcon();
+    void readsFolderAndArguments();
     void damagedShortcutsReadEmpty();
 
 private:
@@ -289,27 +290,43 @@ void TestWinePrefix::readsTheShortcutsOwnIcon() {
     parts.iconIndex = 2;
     link = wine::readShellLink(shortcut(parts));
     QCOMPARE(link.iconLocation, QString());
-    // Cut inside the icon's string: the rest still reads, the icon does not.
+    // Cut inside the icon's string: a cut file's target is unsure, and nothing of it reads.
     parts.icon = u"C:\\Icons\\tools.dll"_s;
     link = wine::readShellLink(shortcut(parts).chopped(4));
-    QCOMPARE(link.targetPath, u"C:\\Tools\\run.exe"_s);
+    QCOMPARE(link.targetPath, QString());
     QCOMPARE(link.iconLocation, QString());
 }
 
-// Every cut of a good shortcut, and offsets pointing past its end, read as no target at all
-// or as a target the bytes really hold; never a read outside them.
-void TestWinePrefix::damagedShortcutsReadEmpty() {
+void TestWinePrefix::readsFolderAndArguments() {
     LinkParts parts;
     parts.localBase = "C:\\foo.exe";
+    parts.folder = u"C:\\作業"_s;
+    parts.arguments = u"/s \"二 語.txt\""_s;
+    const ShellLink link = wine::readShellLink(shortcut(parts));
+    QCOMPARE(link.targetPath, u"C:\\foo.exe"_s);
+    QCOMPARE(link.workingFolder, parts.folder);
+    QCOMPARE(link.arguments, parts.arguments);
+}
+
+// Every cut of a good shortcut, and offsets pointing past its end, read as no target at all:
+// a cut text would name another file, a share for the program on it, a folder for a document.
+void TestWinePrefix::damagedShortcutsReadEmpty() {
+    LinkParts parts;
+    parts.localBase = "C:\\Data\\report.doc";
     parts.idList = true;
-    parts.relative = u"foo.exe"_s;
-    const QByteArray whole = shortcut(parts);
-    for (qsizetype size = 0; size < whole.size(); ++size) {
-        const ShellLink link = wine::readShellLink(whole.left(size));
-        QVERIFY(link.targetPath.isEmpty() || link.targetPath == u"C:\\foo.exe"_s);
-        QVERIFY(link.relativePath.isEmpty());
+    parts.relative = u"report.doc"_s;
+    LinkParts onShare;
+    onShare.share = "\\\\SERVER\\SHARE";
+    onShare.suffix = "tools\\run.exe";
+    onShare.arguments = u"/quiet"_s;
+    for (const QByteArray& whole : {shortcut(parts), shortcut(onShare)}) {
+        for (qsizetype size = 0; size < whole.size(); ++size) {
+            const ShellLink link = wine::readShellLink(whole.left(size));
+            QVERIFY2(link.targetPath.isEmpty(), qPrintable(link.targetPath));
+            QVERIFY(link.relativePath.isEmpty());
+        }
     }
-    QByteArray wild = whole;
+    QByteArray wild = shortcut(parts);
     // The local base path's offset, far out.
     qToLittleEndian<quint32>(0x7FFFFFF0, wild.data() + 0x4C + 8 + 16);
     QVERIFY(wine::readShellLink(wild).targetPath.isEmpty());

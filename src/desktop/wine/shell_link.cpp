@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,7 @@ public:
         }
         return std::nullopt;
     }
+    qsizetype size() const { return m_bytes.size(); }
     bool holds(qsizetype at, const char* bytes, qsizetype size) const {
         return at >= 0 && at + size <= m_bytes.size() &&
                QByteArrayView(m_bytes).sliced(at, size) == QByteArrayView(bytes, size);
@@ -82,6 +84,9 @@ QString linkInfoTarget(const Reader& r, qsizetype at) {
     if (!size || !header || !flags || !localOffset || !networkOffset || !suffixOffset)
         return {};
     const qsizetype end = at + *size;
+    // Cut short, its texts may end early and name another file: a share for a program on it.
+    if (end > r.size())
+        return {};
     // A header of 0x24 bytes or more also gives the two texts in UTF-16.
     const bool unicode = *header >= 0x24;
     const auto text = [&](std::optional<quint32> unicodeOffset, quint32 offset) {
@@ -90,10 +95,12 @@ QString linkInfoTarget(const Reader& r, qsizetype at) {
         return r.codePageString(at + offset, end);
     };
     const std::optional<QString> suffix = text(r.u32(at + 32), *suffixOffset);
+    if (!suffix)
+        return {};
     if (*flags & hasLocalBasePath) {
         const std::optional<QString> base = text(r.u32(at + 28), *localOffset);
         if (base && !base->isEmpty())
-            return *base + suffix.value_or(QString());
+            return *base + *suffix;
     }
     if (*flags & hasNetworkLink) {
         const qsizetype network = at + *networkOffset;
@@ -104,38 +111,38 @@ QString linkInfoTarget(const Reader& r, qsizetype at) {
         const std::optional<QString> share =
             r.codePageString(network + *netNameOffset, network + *networkSize);
         if (share && !share->isEmpty())
-            return *share + QLatin1Char('\\') + suffix.value_or(QString());
+            return *share + QLatin1Char('\\') + *suffix;
     }
     return {};
 }
 
 // The strings that follow in a fixed order, each a count of characters and the characters; a
 // string cut short ends the reading, and what was read before it stays.
-void readStrings(const Reader& r, const QByteArray& bytes, quint32 flags, qsizetype at,
+// False when a string ends past the file's end: the file was cut, and its target is unsure.
+bool readStrings(const Reader& r, const QByteArray& bytes, quint32 flags, qsizetype at,
                  ShellLink& link) {
     const qsizetype unit = (flags & isUnicode) ? 2 : 1;
-    for (const quint32 part :
-         {hasName, hasRelativePath, hasWorkingFolder, hasArguments, hasIconLocation}) {
+    QString name;
+    const std::pair<quint32, QString*> parts[] = {{hasName, &name},
+                                                  {hasRelativePath, &link.relativePath},
+                                                  {hasWorkingFolder, &link.workingFolder},
+                                                  {hasArguments, &link.arguments},
+                                                  {hasIconLocation, &link.iconLocation}};
+    for (const auto& [part, text] : parts) {
         if (!(flags & part))
             continue;
         const auto count = r.u16(at);
         if (!count || at + 2 + *count * unit > bytes.size())
-            return;
-        QString text;
-        if (part == hasRelativePath || part == hasIconLocation) {
-            if (unit == 1) {
-                text = codepage::fromCp932(bytes.mid(at + 2, *count));
-            } else {
-                for (qsizetype i = 0; i < *count; ++i)
-                    text += QChar(*r.u16(at + 2 + 2 * i));
-            }
+            return false;
+        if (unit == 1) {
+            *text = codepage::fromCp932(bytes.mid(at + 2, *count));
+        } else {
+            for (qsizetype i = 0; i < *count; ++i)
+                *text += QChar(*r.u16(at + 2 + 2 * i));
         }
-        if (part == hasRelativePath)
-            link.relativePath = text;
-        else if (part == hasIconLocation)
-            link.iconLocation = text;
         at += 2 + *count * unit;
     }
+    return true;
 }
 
 } // namespace
@@ -169,7 +176,8 @@ ShellLink readShellLink(const QByteArray& bytes) {
         const auto infoSize = r.u32(at);
         at += infoSize.value_or(0);
     }
-    readStrings(r, bytes, *flags, at, link);
+    if (!readStrings(r, bytes, *flags, at, link))
+        return {};
     return link;
 }
 
