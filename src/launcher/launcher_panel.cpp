@@ -69,6 +69,11 @@ QString whyNot(Opened opened, const QString& path) {
         return QStringLiteral("このパスは %1 の外を指しています。").arg(wine::windowsRoot(path));
     case Opened::invalidWindowsPath:
         return QStringLiteral("Windows のパスとして正しくありません（制御文字を含んでいます）。");
+    case Opened::windowsProgramWithout32BitWine:
+        return QStringLiteral("32 ビットの Windows プログラムです。32 ビットの Wine がないため"
+                              "起動できません。root で「dpkg --add-architecture i386」、"
+                              "「apt-get update」、「apt-get install wine32:i386」を実行すると"
+                              "起動できます。");
     case Opened::started:
     case Opened::couldNotStart:
         break;
@@ -96,6 +101,9 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     createControls();
     connectRows();
     connect(this, &Form::mouseMoved, this, &Form5::Form_MouseMove);
+    // A start can fail after its click, once Wine has looked at the program.
+    m_shell.watchFailedStarts(
+        [this](const QString& path, Opened opened) { tellWhyNot(titleOf(path), path, opened); });
     // The panel is seldom the active window, and a cut title's tip must show all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     // The arrows, Return and Escape reach it as soon as it drops down, as they reach a menu;
@@ -103,7 +111,9 @@ Form5::Form5(Commands& commands, Shell& shell, EntryStore& entries)
     m_shell.lendKeyboard(this);
 }
 
-Form5::~Form5() = default;
+Form5::~Form5() {
+    m_shell.watchFailedStarts({});
+}
 
 // Every showing reads all entries afresh, so an entry edited by hand while the program runs
 // shows its new value the next time the panel opens. Their icons are drawn as the desktop last
@@ -266,10 +276,20 @@ void Form5::start(int index) {
     const Opened opened =
         path.isEmpty() ? Opened::started : m_shell.open(path, Shell::workingFolder());
     hide();
-    if (opened == Opened::started)
-        return;
-    // Nothing else would tell the user why the click came to nothing.
-    const QString title = Label1[index]->caption();
+    if (opened != Opened::started)
+        tellWhyNot(Label1[index]->caption(), path, opened);
+}
+
+QString Form5::titleOf(const QString& path) const {
+    for (const Shown& shown : m_shown) {
+        if (shown.path == path)
+            return shown.title;
+    }
+    return {};
+}
+
+// Nothing else would tell the user why the click came to nothing.
+void Form5::tellWhyNot(const QString& title, const QString& path, Opened opened) {
     const QString entry = title.isEmpty() ? path : title;
     messageBox(nullptr, {.prompt = QStringLiteral("「%1」を開けません。\r%2\r%3")
                                        .arg(entry, printable(path), whyNot(opened, path)),

@@ -58,9 +58,17 @@ public:
             return Opened::notFound;
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             return Opened::folderNotFound;
+        if (isFile(target) && hasExtension(target, ".url"))
+            return openInternetShortcut(target.location, folder);
+        if (isFile(target) && hasExtension(target, ".lnk"))
+            return openShortcut(file, target.location, folder, shortcutDepth);
         if (isWindowsProgram(target))
-            return wine::start(target.location, folder);
+            return wine::start(target.location, {}, failedStart(file));
         return gio::openTarget(target, folder);
+    }
+
+    void watchFailedStarts(std::function<void(const QString&, Opened)> failed) override {
+        *m_failedStarts = std::move(failed);
     }
 
     void lookUpFileIcons(const QStringList& paths, FileIconFound found) override {
@@ -139,12 +147,68 @@ public:
     void flush() override { x11::flush(); }
 
 private:
+    // How many shortcuts to shortcuts are followed before the chain is taken for a loop.
+    static constexpr int shortcutDepth = 4;
+
     // A file, never a folder, whatever its content: Windows goes by the name alone.
-    static bool isWindowsProgram(const ShellTarget& target) {
-        return (target.kind == ShellTarget::Kind::program ||
-                target.kind == ShellTarget::Kind::document) &&
-               wine::isWindowsProgramName(target.location);
+    static bool isFile(const ShellTarget& target) {
+        return target.kind == ShellTarget::Kind::program ||
+               target.kind == ShellTarget::Kind::document;
     }
+    static bool hasExtension(const ShellTarget& target, const char* extension) {
+        return target.location.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
+    }
+    static bool isWindowsProgram(const ShellTarget& target) {
+        return isFile(target) && wine::isWindowsProgramName(target.location);
+    }
+
+    // Opened, never run, as a double click on a document opens it: a shortcut's Linux target
+    // or a file an internet shortcut names could otherwise run commands the list never showed.
+    static Opened openAsDocument(ShellTarget target, const QString& folder) {
+        if (target.kind == ShellTarget::Kind::program ||
+            target.kind == ShellTarget::Kind::desktopEntry)
+            target.kind = ShellTarget::Kind::document;
+        return gio::openTarget(target, folder);
+    }
+
+    // A Windows program the shortcut names is started itself, in the shortcut's folder and
+    // with its arguments; every other target is the Linux file it is.
+    Opened openShortcut(const QString& entry, const QString& path, const QString& folder,
+                        int depth) {
+        const wine::Shortcut shortcut = wine::followShortcut(path);
+        if (shortcut.target.stop)
+            return *shortcut.target.stop;
+        const ShellTarget target = gio::findTarget(shortcut.target.path, folder);
+        if (target.kind == ShellTarget::Kind::missing)
+            return Opened::notFound;
+        if (isFile(target) && hasExtension(target, ".lnk"))
+            return depth > 0 ? openShortcut(entry, target.location, folder, depth - 1)
+                             : Opened::notFound;
+        if (isWindowsProgram(target))
+            return wine::start(target.location, shortcut.startIn, failedStart(entry));
+        return openAsDocument(target, folder);
+    }
+
+    Opened openInternetShortcut(const QString& path, const QString& folder) {
+        const QString address = wine::internetShortcutAddress(path);
+        if (address.isEmpty())
+            return Opened::notFound;
+        const ShellTarget target = gio::findTarget(address, folder);
+        if (target.kind == ShellTarget::Kind::missing)
+            return Opened::notFound;
+        return openAsDocument(target, folder);
+    }
+
+    // Tells whoever watches that the start of `entry` failed after all, while both live.
+    std::function<void()> failedStart(const QString& entry) const {
+        return [watch = std::weak_ptr(m_failedStarts), entry] {
+            if (const auto failed = watch.lock(); failed && *failed)
+                (*failed)(entry, Opened::couldNotStart);
+        };
+    }
+
+    std::shared_ptr<std::function<void(const QString&, Opened)>> m_failedStarts =
+        std::make_shared<std::function<void(const QString&, Opened)>>();
 
     // Kept in the user's cache, so that a new start shows them without asking the desktop's
     // databases and icon theme again.

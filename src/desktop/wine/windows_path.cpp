@@ -1,6 +1,8 @@
 #include "wine/windows_path.h"
 #include "wine/windows_root.h"
 
+#include <utility>
+
 namespace {
 
 bool isSeparator(QChar c) {
@@ -152,6 +154,49 @@ std::optional<WindowsPath> readWindowsPath(const QString& text) {
     if (path && holdsControlCharacter(text))
         path->flaw = WindowsPath::Flaw::invalid;
     return path;
+}
+
+QStringList splitCommandLine(const QString& commandLine) {
+    QStringList arguments;
+    QString argument;
+    bool inArgument = false;
+    bool quoted = false;
+    qsizetype backslashes = 0;
+    for (qsizetype i = 0; i < commandLine.size(); ++i) {
+        const QChar c = commandLine[i];
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            inArgument = true;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            argument += QString(backslashes / 2, QLatin1Char('\\'));
+            const bool escaped = backslashes % 2 == 1;
+            backslashes = 0;
+            inArgument = true;
+            if (escaped)
+                argument += c;
+            else if (quoted && i + 1 < commandLine.size() && commandLine[i + 1] == c)
+                argument += commandLine[++i];
+            else
+                quoted = !quoted;
+            continue;
+        }
+        argument += QString(backslashes, QLatin1Char('\\'));
+        backslashes = 0;
+        if (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (inArgument)
+                arguments << std::exchange(argument, {});
+            inArgument = false;
+            continue;
+        }
+        argument += c;
+        inArgument = true;
+    }
+    argument += QString(backslashes, QLatin1Char('\\'));
+    if (inArgument)
+        arguments << argument;
+    return arguments;
 }
 
 bool isWindowsProgramName(const QString& path) {

@@ -42,6 +42,11 @@ namespace wine {
 // A path that is spelt as one but may not be followed comes with its flaw set.
 std::optional<WindowsPath> readWindowsPath(const QString& text);
 
+// The arguments a Windows program finds in `commandLine` (all that follows its own name), taken
+// apart as Windows programs take them: blanks separate, double quotes group, a backslash
+// before a quote makes it a plain quote, and doubled quotes inside quotes stand for one.
+QStringList splitCommandLine(const QString& commandLine);
+
 // Whether a file of that name is one Windows starts as a program: .exe, .com, .bat, .lnk (a
 // shortcut) or .msi (an installer), in any case. Works on Linux and Windows spellings alike.
 bool isWindowsProgramName(const QString& path);

@@ -1,7 +1,11 @@
 #include "wine/windows_side.h"
 
 #include "icons/regular_file.h"
+#include "profile/codepage.h"
+#include "profile/profile_file.h"
+#include "wine/program_bits.h"
 #include "wine/shell_link.h"
+#include "wine/watched_process.h"
 #include "wine/wine_prefix.h"
 
 #include <QDir>
@@ -11,6 +15,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <memory>
+
 namespace {
 
 constexpr int iconToolMs = 3000;
@@ -19,8 +25,10 @@ constexpr int iconToolBeatMs = 50;
 // A shortcut is a few kilobytes; anything far larger is not one worth reading whole.
 constexpr qint64 largestShortcut = 1 << 20;
 
+// A shortcut is no program: what it leads to says whether Wine is needed.
 bool isProgram(const WindowsPath& path) {
-    return !path.names.isEmpty() && wine::isWindowsProgramName(path.names.last());
+    return !path.names.isEmpty() && wine::isWindowsProgramName(path.names.last()) &&
+           !path.names.last().endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
 }
 
 // The length of the icon file at the start of `bytes`, of those wrestool writes one after
@@ -71,6 +79,31 @@ bool finished(QProcess& tool, const std::stop_token& stop) {
     return tool.state() == QProcess::NotRunning;
 }
 
+// The first bytes of the program at `path`, enough to tell its kind; nothing for what is no
+// regular file, which is never read.
+QByteArray programHead(const QString& path) {
+    const std::unique_ptr<QFile> file = icons::openRegular(path);
+    return file ? file->read(wine::programHeadSize) : QByteArray();
+}
+
+// Where a program is started on both sides: the Windows folder and its Linux path.
+struct Folder {
+    QString windows;
+    QString local;
+};
+
+// The shortcut's own folder where it is an existing folder of the prefix, else C:\.
+std::optional<Folder> startFolder(const QString& named) {
+    const WinePrefix prefix = WinePrefix::current();
+    for (const QString& text : {named, QStringLiteral("C:\\")}) {
+        const std::optional<WindowsPath> windows = wine::readWindowsPath(text);
+        const std::optional<QString> local = windows ? prefix.localPath(*windows) : std::nullopt;
+        if (local && QFileInfo(*local).isDir())
+            return Folder{windows->text(), *local};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace wine {
@@ -104,19 +137,25 @@ bool isInstalled() {
     return !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
 }
 
-Opened start(const QString& path, const QString& folder) {
-    if (!isInstalled())
+Opened start(const QString& path, const StartIn& how, std::function<void()> failed) {
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    if (wine.isEmpty())
         return Opened::windowsProgramWithoutWine;
-    WindowsPath driveC;
-    driveC.drive = QLatin1Char('C');
-    const std::optional<QString> inC = WinePrefix::current().localPath(driveC);
+    const ProgramBits bits = programBits(programHead(path), path);
+    if (needs32BitWine(bits) && !has32BitWine(wine))
+        return Opened::windowsProgramWithout32BitWine;
+    const std::optional<Folder> folder = startFolder(how.folder);
     QStringList arguments{QStringLiteral("start")};
-    if (inC)
-        arguments << QStringLiteral("/d") << QStringLiteral("C:\\");
-    arguments << QStringLiteral("/unix") << path;
-    const QString workingFolder = inC ? *inC : folder;
-    // Detached: Wine's start returns at once, and nothing of ours waits on it.
-    if (!QProcess::startDetached(QStringLiteral("wine"), arguments, workingFolder))
+    if (folder)
+        arguments << QStringLiteral("/d") << folder->windows;
+    arguments << QStringLiteral("/unix") << path << splitCommandLine(how.arguments);
+    // Wine's start returns once the program runs, or with a status of its own where Wine
+    // found no way to run it, which is told as a start that failed.
+    const auto ended = [failed = std::move(failed)](int status) {
+        if (status != 0 && failed)
+            failed();
+    };
+    if (!startWatched(wine, arguments, folder ? folder->local : QDir::rootPath(), ended))
         return Opened::couldNotStart;
     return Opened::started;
 }
@@ -149,6 +188,40 @@ QString shortcutTarget(const QString& path, QStringList* lookedAt) {
     if (lookedAt)
         *lookedAt << target;
     return QFileInfo::exists(target) ? target : QString();
+}
+
+Shortcut followShortcut(const QString& path) {
+    Shortcut shortcut{{{}, Opened::notFound}, {}};
+    const std::optional<ShellLink> link = readShortcut(path);
+    if (!link)
+        return shortcut;
+    shortcut.startIn = {link->workingFolder, link->arguments};
+    if (!link->targetPath.isEmpty()) {
+        shortcut.target = read(link->targetPath);
+        if (!shortcut.target.stop && QFileInfo::exists(shortcut.target.path))
+            return shortcut;
+        // A target that may not be followed is never looked for elsewhere.
+        if (shortcut.target.stop == Opened::leavesWindowsDrive ||
+            shortcut.target.stop == Opened::invalidWindowsPath)
+            return shortcut;
+    }
+    if (link->relativePath.isEmpty() || link->relativePath.contains(QChar(0)))
+        return shortcut;
+    // Relative to the shortcut's folder, spelt the Windows way.
+    QString relative = link->relativePath;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString target =
+        QDir::cleanPath(QFileInfo(path).absolutePath() + QLatin1Char('/') + relative);
+    if (QFileInfo::exists(target))
+        shortcut.target = {target, std::nullopt};
+    return shortcut;
+}
+
+QString internetShortcutAddress(const QString& path) {
+    const std::optional<QByteArray> bytes = icons::readRegular(path, largestShortcut);
+    if (!bytes)
+        return {};
+    return codepage::fromCp932(profile::readValue(*bytes, "InternetShortcut", "URL")).trimmed();
 }
 
 QString shortcutIconFile(const QString& path, const ShellLink& link) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -36,10 +37,34 @@ QString linuxPath(const QString& text);
 // Whether Wine is installed, i.e. "wine" is on PATH.
 bool isInstalled();
 
-// Starts the Windows program, shortcut or installer at `path` through Wine, as a double click
-// on the Windows side would, in C:\ (the folder every entry is started in there) where the
-// prefix has that drive. Runs "wine" directly, its arguments never seen by any shell.
-Opened start(const QString& path, const QString& folder);
+// How a Windows program is started: in the Windows folder `folder` where that is one of the
+// prefix's existing folders, else in C:\ (the folder every entry is started in there), and
+// with `arguments`, one command line as Windows programs take it.
+struct StartIn {
+    QString folder;
+    QString arguments;
+};
+
+// Starts the Windows program or installer at `path` through Wine, as a double click on the
+// Windows side would. Runs "wine" directly, its arguments never seen by any shell.
+// A 32-bit or 16-bit program is not started where Wine lacks its 32-bit half. `failed` is
+// called from the event loop when Wine, after this returned `started`, says it found no way to
+// run the program.
+Opened start(const QString& path, const StartIn& how = {}, std::function<void()> failed = {});
+
+// A shortcut (.lnk) as this program follows it: its target is found here, never by Wine, so
+// the target is known for what it is (a Linux file is never run as a Windows program) and its
+// name is read right whatever the locale.
+struct Shortcut {
+    // The target's Linux path, or why it cannot be followed.
+    Reading target;
+    // The folder and arguments the shortcut gives its target.
+    StartIn startIn;
+};
+
+// The shortcut at `path` followed; a file that is no shortcut, or a cut one, leads nowhere
+// (notFound).
+Shortcut followShortcut(const QString& path);
 
 // The shortcut at `path`, when it is a regular file of a shortcut's size; none otherwise.
 std::optional<ShellLink> readShortcut(const QString& path);
@@ -57,6 +82,10 @@ QString shortcutIconFile(const QString& path, const ShellLink& link);
 // Empty when it has none; none when wrestool is not installed, takes too long or is stopped.
 std::optional<QByteArray> programIcon(const QString& path, int index = 0,
                                       std::stop_token stop = {});
+
+// The address an internet shortcut (.url) names in its [InternetShortcut] section's URL= key;
+// empty when it names none or is no regular file.
+QString internetShortcutAddress(const QString& path);
 
 // What an entry should hold for `chosen`, a file picked in the file dialog: a Windows program
 // on one of the prefix's drives keeps the Windows spelling, so the list still works on the

@@ -21,7 +21,7 @@ class QWidget;
 // another computer; it is a Windows program and Wine, which starts those, is not installed;
 // its Windows drive letter or network share is not one the Wine prefix maps; its Windows path
 // would lead out of its drive's or share's folder; it is no valid Windows path (a control
-// character, a NUL).
+// character, a NUL); it is a 32-bit or 16-bit Windows program and Wine lacks its 32-bit half.
 enum class Opened {
     started,
     notFound,
@@ -36,7 +36,8 @@ enum class Opened {
     unmappedDrive,
     unmappedShare,
     leavesWindowsDrive,
-    invalidWindowsPath
+    invalidWindowsPath,
+    windowsProgramWithout32BitWine
 };
 
 // Whether nothing was found to open: neither the file nor, for a document or an address, a
@@ -59,6 +60,7 @@ constexpr bool foundNothing(Opened opened) {
     case Opened::unmappedShare:
     case Opened::leavesWindowsDrive:
     case Opened::invalidWindowsPath:
+    case Opened::windowsProgramWithout32BitWine:
         break;
     }
     return false;
@@ -79,6 +81,11 @@ public:
     // means, starting it in `folder`. Never goes through a shell, so no character of `file`
     // changes what runs.
     virtual Opened open(const QString& file, const QString& folder) = 0;
+
+    // From now on calls `failed` from the event loop, with the file open() was given and why,
+    // when something open() said had started turns out not to have: Wine, in its first
+    // moments, found no way to run the program. An empty function stops the calls.
+    virtual void watchFailedStarts(std::function<void(const QString& file, Opened why)>) {}
 
     // Looks at the files of `paths` for the icons they carry or name, away from the windows,
     // and calls `found` from the event loop with each one's, drawn at 16 x 16 (a null pixmap

@@ -9,6 +9,7 @@ class Commands;
 class EntryStore;
 struct Entry;
 class Shell;
+enum class Opened;
 
 // The drop-down launcher under the bar: 25 entry rows with icon and title, and a "Cancel"
 // row. Pointing frames a row; releasing a button over it starts the entry, or, with the
@@ -70,6 +71,10 @@ private:
     void createRows();
     void connectRows();
     void start(int index);
+    // Tells in a stop box why the entry `path`, titled `title`, did not open.
+    void tellWhyNot(const QString& title, const QString& path, Opened opened);
+    // The title of the row that shows `path`; empty where none does.
+    QString titleOf(const QString& path) const;
     void pointAt(int index);
     void showEntries();
     // The row with its entry and the icon last found for it (the generic one while none is),
