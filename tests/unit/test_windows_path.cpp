@@ -1,4 +1,5 @@
 #include "launcher/entry_store.h"
+#include "wine/program_bits.h"
 #include "wine/windows_path.h"
 
 #include <QFile>
@@ -16,6 +17,10 @@ private slots:
     void flaws();
     void spelling_data();
     void spelling();
+    void commandLines_data();
+    void commandLines();
+    void programKinds_data();
+    void programKinds();
     void programNames_data();
     void programNames();
     void cp932NameFromTheListKeepsItsSecondByte();
@@ -122,6 +127,68 @@ void TestWindowsPath::spelling_data() {
 void TestWindowsPath::spelling() {
     QFETCH(QString, text);
     QTEST(wine::readWindowsPath(text)->text(), "spelt");
+}
+
+void TestWindowsPath::commandLines_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << u"  "_s << QStringList();
+    QTest::newRow("blanks and tabs") << u" /s\t a  b "_s << QStringList{u"/s"_s, u"a"_s, u"b"_s};
+    QTest::newRow("quoted blank") << u"-c \"touch M\""_s << QStringList{u"-c"_s, u"touch M"_s};
+    QTest::newRow("quotes inside a word") << u"a\"b c\"d"_s << QStringList{u"ab cd"_s};
+    QTest::newRow("empty quotes") << u"\"\" x"_s << QStringList{QString(), u"x"_s};
+    QTest::newRow("path backslashes")
+        << u"C:\\a\\ \"C:\\b c\\\\\""_s << QStringList{u"C:\\a\\"_s, u"C:\\b c\\"_s};
+    QTest::newRow("escaped quote") << u"\\\"x\\\\\\\"y"_s << QStringList{u"\"x\\\"y"_s};
+    QTest::newRow("doubled quote inside quotes") << u"\"a \"\" b\""_s << QStringList{u"a \" b"_s};
+    QTest::newRow("unclosed quote") << u"\"a b"_s << QStringList{u"a b"_s};
+    QTest::newRow("Japanese") << u"予定 表"_s << QStringList{u"予定"_s, u"表"_s};
+}
+
+void TestWindowsPath::commandLines() {
+    QFETCH(QString, line);
+    QTEST(wine::splitCommandLine(line), "arguments");
+}
+
+namespace {
+
+// An MZ header whose next header, at 0x40, starts with `next`.
+QByteArray program(const QByteArray& next) {
+    QByteArray head = "MZ" + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0", 4);
+    return head + next + QByteArray(64, '\0');
+}
+
+} // namespace
+
+void TestWindowsPath::programKinds_data() {
+    using wine::ProgramBits;
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("64-bit") << program(QByteArray("PE\0\0\x64\x86", 6)) << u"a.exe"_s
+                            << int(ProgramBits::bits64);
+    QTest::newRow("32-bit") << program(QByteArray("PE\0\0\x4C\x01", 6)) << u"a.scr"_s
+                            << int(ProgramBits::bits32);
+    QTest::newRow("Windows 3.1") << program("NE\x05\x0A") << u"CLOCK.EXE"_s
+                                 << int(ProgramBits::bits16);
+    QTest::newRow("DOS, short") << QByteArray("MZ\x90\0", 4) << u"a.exe"_s
+                                << int(ProgramBits::bits16);
+    QTest::newRow("DOS, header past the head")
+        << ("MZ" + QByteArray(0x3A, '\0') + QByteArray("\0\0\1\0", 4)) << u"a.exe"_s
+        << int(ProgramBits::bits16);
+    QTest::newRow("bare .com") << QByteArray("\xB4\x09\xBA", 3) << u"EDIT.COM"_s
+                               << int(ProgramBits::bits16);
+    QTest::newRow("no program") << QByteArray("plain words") << u"a.exe"_s
+                                << int(ProgramBits::unknown);
+    QTest::newRow("other machine")
+        << program(QByteArray("PE\0\0\xC4\x01", 6)) << u"a.exe"_s << int(ProgramBits::unknown);
+    QTest::newRow("nothing") << QByteArray() << u"a.exe"_s << int(ProgramBits::unknown);
+}
+
+void TestWindowsPath::programKinds() {
+    QFETCH(QByteArray, head);
+    QFETCH(QString, name);
+    QTEST(int(wine::programBits(head, name)), "bits");
 }
 
 void TestWindowsPath::programNames_data() {
