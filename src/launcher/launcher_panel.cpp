@@ -70,10 +70,11 @@ QString whyNot(Opened opened, const QString& path) {
     case Opened::invalidWindowsPath:
         return QStringLiteral("Windows のパスとして正しくありません（制御文字を含んでいます）。");
     case Opened::windowsProgramWithout32BitWine:
-        return QStringLiteral("32 ビットの Windows プログラムです。32 ビットの Wine がないため"
-                              "起動できません。root で「dpkg --add-architecture i386」、"
-                              "「apt-get update」、「apt-get install wine32:i386」を実行すると"
-                              "起動できます。");
+        return QStringLiteral(
+            "32 ビットか 16 ビットの Windows プログラムです。それを起動する"
+            "32 ビットの Wine がありません。root で「dpkg --add-architecture i386」、"
+            "「apt-get update」、「apt-get install wine32:i386」を実行すると"
+            "起動できます。");
     case Opened::started:
     case Opened::couldNotStart:
         break;

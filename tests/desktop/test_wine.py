@@ -40,11 +40,13 @@ def icon_file(rgb):
     return out + b"".join(data for _, data in pictures)
 
 
-def shortcut_to(target, icon=None, index=0):
+def shortcut_to(target, icon=None, index=0, folder=None, arguments=None):
     """A Windows shortcut whose link information names `target` (CP932) as its local path, and
-    where given its own icon setting: the `index`th icon of the file `icon` (UTF-16)."""
+    where given the folder and arguments it gives its target and its own icon setting (the
+    `index`th icon of the file `icon`), all in UTF-16."""
     clsid = bytes.fromhex("0114020000000000c000000000000046")
-    header = struct.pack("<I", 0x4C) + clsid + struct.pack("<I", 0x2 | (0xC0 if icon else 0))
+    flags = 0x2 | (0x10 if folder else 0) | (0x20 if arguments else 0) | (0x40 if icon else 0)
+    header = struct.pack("<I", 0x4C) + clsid + struct.pack("<I", flags | 0x80)
     header += b"\0" * (0x38 - len(header)) + struct.pack("<i", index)
     header += b"\0" * (0x4C - len(header))
     base = target.encode("cp932") + b"\0"
@@ -53,7 +55,8 @@ def shortcut_to(target, icon=None, index=0):
     local = 0x1C + len(volume)
     suffix = local + len(base)
     info = struct.pack("<IIIIIII", 0x1C + len(body), 0x1C, 1, 0x1C, local, 0, suffix) + body
-    strings = struct.pack("<H", len(icon)) + icon.encode("utf-16-le") if icon else b""
+    strings = b"".join(struct.pack("<H", len(text)) + text.encode("utf-16-le")
+                       for text in (folder, arguments, icon) if text)
     return header + info + strings
 
 
@@ -389,5 +392,176 @@ class WineEntries(DesktopTestCase):
                 wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
         assert_never(lambda: os.path.exists(os.path.join(self.root, "drive c", "Tools",
                                                          "marker.txt")), 1, "something ran")
+        self.assertTrue(self.program.is_alive())
+        self.assert_list_untouched()
+
+    # -- shortcuts followed by the program itself -------------------------------------------
+
+    def build_program(self, source, exe, bits=64):
+        """`source` (in windows/) built for Windows as `exe`, 64-bit or 32-bit."""
+        gcc = {64: "x86_64-w64-mingw32-gcc", 32: "i686-w64-mingw32-gcc"}[bits]
+        if not which(gcc):
+            self.skipTest("no %d-bit Windows compiler (Debian: gcc-mingw-w64-%s)"
+                          % (bits, "x86-64" if bits == 64 else "i686"))
+        os.makedirs(os.path.dirname(exe), exist_ok=True)
+        subprocess.run([gcc, "-O2", "-o", exe, os.path.join(HERE, "windows", source)],
+                       check=True, timeout=120)
+        return exe
+
+    @staticmethod
+    def has_32_bit_wine():
+        """As the program tells it: the 32-bit Windows side of the Wine on PATH."""
+        wine = which("wine")
+        if not wine:
+            return False
+        root = os.path.dirname(os.path.dirname(os.path.realpath(wine)))
+        return any(os.path.isfile(os.path.join(root, lib, "i386-windows", "ntdll.dll"))
+                   for lib in ("lib/wine", "lib/i386-linux-gnu/wine", "lib32/wine"))
+
+    def lines_of(self, path, count):
+        try:
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except FileNotFoundError:
+            return None
+        return lines[:count] if len(lines) > count else None
+
+    def test_shortcut_to_a_32_bit_program_with_a_japanese_name_starts_it_in_its_folder(self):
+        prefix = self.wine_prefix()
+        if not self.has_32_bit_wine():
+            self.skipTest("Wine's 32-bit half is not installed (Debian: wine32:i386)")
+        drive = os.path.join(prefix, "drive_c")
+        tools = os.path.join(drive, "ツール")
+        self.build_program("marker.c", os.path.join(tools, "マーカー.exe"), bits=32)
+        os.makedirs(os.path.join(drive, "作業"))
+        with open(os.path.join(drive, "起動.lnk"), "wb") as f:
+            f.write(shortcut_to("C:\\ツール\\マーカー.exe", folder="C:\\作業",
+                                arguments='/s "二 語.txt"'))
+        # The harness runs everything under LANG=C.UTF-8, where Wine reads CP932 as 1252.
+        self.assertEqual(self.desktop.env.get("LANG"), "C.UTF-8")
+        panel = self.start_with([(0, "起動", "C:\\起動.lnk")], prefix)
+        self.click_row(panel, 0)
+        marker = os.path.join(tools, "marker.txt")
+        folder, command = wait_until(lambda: self.lines_of(marker, 2), timeout=90,
+                                     message="the 32-bit marker to run")
+        log("  ran in %s as %s" % (folder, command))
+        self.assertEqual(folder.upper(), "C:\\作業")
+        self.assertTrue(command.endswith('/s "二 語.txt"'), command)
+        self.assertIsNone(self.stop_box())
+        self.assert_list_untouched()
+
+    def test_shortcuts_to_linux_files_open_them_and_never_run_them(self):
+        prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c"), "z": "/"})
+        ran = os.path.join(self.root, "ran")
+        script = os.path.join(self.root, "tool.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\n" % ran)
+        os.chmod(script, 0o755)
+        links = os.path.join(self.root, "drive c")
+        for name, data in (
+                ("script.lnk", shortcut_to("Z:" + script.replace("/", "\\"))),
+                ("sh.lnk", shortcut_to("Z:\\bin\\sh", arguments='-c "touch %s"' % ran)),
+                ("cut.lnk", shortcut_to("C:\\Tools\\run.exe", arguments="/x")[:0x4C + 40])):
+            with open(os.path.join(links, name), "wb") as f:
+                f.write(data)
+        with open(os.path.join(links, "page.url"), "w") as f:
+            f.write("[InternetShortcut]\r\nURL=file://%s\r\n" % script)
+        handler = os.path.join(self.root, "handler.py")
+        with open(handler, "w") as f:
+            f.write(RECORDER % (sys.executable, self.record))
+        os.chmod(handler, 0o755)
+        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
+                             "tenmado-wine-scripts.desktop")
+        os.makedirs(os.path.dirname(entry), exist_ok=True)
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Script viewer\nExec=%s %%f\n"
+                    "MimeType=application/x-shellscript;\n" % handler)
+        self.addCleanup(os.remove, entry)
+        panel = self.start_with(
+            [(0, "スクリプト", "C:\\script.lnk"), (1, "シェル", "C:\\sh.lnk"),
+             (2, "切れた", "C:\\cut.lnk"), (3, "外", "\\\\?\\C:\\..\\tool.sh"),
+             (4, "ページ", "C:\\page.url")], prefix,
+            default_for={"application/x-shellscript": os.path.basename(entry)})
+        for row, outcome in ((0, "handler"), (1, "box"), (2, "box"), (3, "box"), (4, "handler")):
+            with self.subTest(row=row):
+                panel = self.panel() or test_launcher.Launcher.open_launcher(self)
+                self.click_row(panel, row)
+                if outcome == "box":
+                    wait_until(self.stop_box, timeout=5, message="the stop box")
+                    self.screenshot("linux-target-box-%d" % row)
+                    self.desktop.key("Return")
+                    wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
+                else:
+                    line = wait_until(lambda: self.whole_line(self.record), timeout=10,
+                                      message="the script's handler")
+                    os.remove(self.record)
+                    self.assertEqual(json.loads(line)["argv"][1:], [script])
+                    self.assertIsNone(self.stop_box())
+        assert_never(lambda: os.path.exists(ran), 1, "a Linux file ran")
+        self.assert_list_untouched()
+
+    def test_internet_shortcut_opens_its_address_in_the_browser(self):
+        prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c")})
+        with open(os.path.join(self.root, "drive c", "サイト.url"), "wb") as f:
+            f.write(b"[DEFAULT]\r\nBASEURL=http://wrong.example/\r\n"
+                    b"[InternetShortcut]\r\nURL=https://example.invalid/page?q=1\r\n")
+        handler = os.path.join(self.root, "browser.py")
+        with open(handler, "w") as f:
+            f.write(RECORDER % (sys.executable, self.record))
+        os.chmod(handler, 0o755)
+        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
+                             "tenmado-wine-browser.desktop")
+        os.makedirs(os.path.dirname(entry), exist_ok=True)
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n"
+                    "MimeType=x-scheme-handler/https;\n" % handler)
+        self.addCleanup(os.remove, entry)
+        panel = self.start_with([(0, "サイト", "C:\\サイト.url")], prefix,
+                                default_for={"x-scheme-handler/https": os.path.basename(entry)})
+        self.click_row(panel, 0)
+        line = wait_until(lambda: self.whole_line(self.record), timeout=10,
+                          message="the browser's record")
+        self.assertEqual(json.loads(line)["argv"][1:], ["https://example.invalid/page?q=1"])
+        self.assertIsNone(self.stop_box())
+        self.assert_list_untouched()
+
+    def test_32_bit_program_without_32_bit_wine_stops_and_a_start_wine_refuses_is_told(self):
+        prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c")})
+        tools = os.path.join(self.root, "drive c", "Tools")
+        os.makedirs(tools)
+
+        def program(name, machine):
+            header = b"MZ" + b"\0" * 0x3A + struct.pack("<I", 0x40)
+            with open(os.path.join(tools, name), "wb") as f:
+                f.write(header + b"PE\0\0" + struct.pack("<H", machine) + b"\0" * 200)
+        program("OLD32.EXE", 0x14C)
+        program("NEW64.EXE", 0x8664)
+        with open(os.path.join(tools, "CLOCK.EXE"), "wb") as f:
+            f.write(b"MZ" + b"\0" * 0x3A + struct.pack("<I", 0x40) + b"NE\x05\x0a" + b"\0" * 60)
+        # A Wine of the test's own, with no 32-bit half beside it, that refuses every start as
+        # Wine's start does when it finds no way to run a program.
+        bin_folder = os.path.join(self.root, "wine64 only", "bin")
+        os.makedirs(bin_folder)
+        asked = os.path.join(self.root, "wine asked")
+        wine = os.path.join(bin_folder, "wine")
+        with open(wine, "w") as f:
+            f.write("#!/bin/sh\necho \"$@\" >> '%s'\nexit 1\n" % asked)
+        os.chmod(wine, 0o755)
+        panel = self.start_with([(0, "古い", "C:\\Tools\\OLD32.EXE"),
+                                 (1, "時計", "C:\\Tools\\CLOCK.EXE"),
+                                 (2, "新しい", "C:\\Tools\\NEW64.EXE")], prefix, path=bin_folder)
+        for row, name in ((0, "32-bit"), (1, "16-bit"), (2, "refused-by-wine")):
+            with self.subTest(row=name):
+                panel = self.panel() or test_launcher.Launcher.open_launcher(self)
+                self.click_row(panel, row)
+                wait_until(self.stop_box, timeout=10, message="the stop box")
+                self.screenshot("stop-box-" + name)
+                self.desktop.key("Return")
+                wait_until(lambda: not self.stop_box(), timeout=5, message="the box to close")
+        # Only the 64-bit program was handed to Wine.
+        with open(asked) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].endswith("NEW64.EXE"), lines)
         self.assertTrue(self.program.is_alive())
         self.assert_list_untouched()
