@@ -31,7 +31,7 @@ test_packages=(
     clang libclang-rt-14-dev
     acl attr dosfstools fusefat
     sway grim waybar weston mutter kwin-wayland xwayland wtype x11-apps
-    wine wine64 icoutils gcc-mingw-w64-x86-64
+    wine wine64 icoutils gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 wine32:i386
 )
 
 wait_seconds=${TENMADO_APT_WAIT:-900}
@@ -121,6 +121,14 @@ for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+
+# Wine's 32-bit half comes from the i386 architecture, which amd64 systems lack at first; apt
+# knows its packages only once it is added and the lists are read again.
+if [[ " ${missing[*]} " == *":i386 "* ]] && [ "$(dpkg --print-architecture)" = amd64 ] &&
+    ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "deps: adding the i386 architecture for Wine's 32-bit half (wine32:i386)"
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 
 updated=''
 if ! counted=$(plan "${missing[@]}"); then
