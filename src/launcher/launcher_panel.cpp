@@ -62,9 +62,22 @@ QString whyNot(Opened opened, const QString& path) {
         return QStringLiteral("ドライブ %1 は Wine に割り当てられていません。"
                               "winecfg の「ドライブ」で割り当てられます。")
             .arg(wine::windowsRoot(path));
+    case Opened::unmappedDriveWithoutWine:
+        return QStringLiteral("ドライブ %1 は割り当てられていません。Wine をインストールするか"
+                              "（Debian のパッケージ: wine）、Wine のフォルダ（$WINEPREFIX、"
+                              "既定は ~/.wine）に、そのドライブにするフォルダへのリンク "
+                              "dosdevices/%2 を作ると割り当てられます。")
+            .arg(wine::windowsRoot(path), wine::windowsRoot(path).toLower());
     case Opened::unmappedShare:
-        return QStringLiteral("ネットワークの共有 %1 は Wine に割り当てられていません。")
-            .arg(wine::windowsRoot(path));
+        return QStringLiteral("ネットワークの共有 %1 は Wine に割り当てられていません。"
+                              "共有をマウントしたフォルダへのリンクを、Wine のフォルダ"
+                              "（$WINEPREFIX、既定は ~/.wine）に dosdevices/unc/%2 として"
+                              "作ると割り当てられます。")
+            .arg(wine::windowsRoot(path),
+                 wine::windowsRoot(path).mid(2).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    case Opened::windowsFileWithoutWine:
+        return QStringLiteral("Windows のヘルプかコントロール パネルのファイルです。Wine を"
+                              "インストールすると開けます（Debian のパッケージ: wine）。");
     case Opened::leavesWindowsDrive:
         return QStringLiteral("このパスは %1 の外を指しています。").arg(wine::windowsRoot(path));
     case Opened::invalidWindowsPath:
@@ -72,7 +85,7 @@ QString whyNot(Opened opened, const QString& path) {
     case Opened::windowsProgramWithout32BitWine:
         return QStringLiteral(
             "32 ビットか 16 ビットの Windows プログラムです。それを起動する"
-            "32 ビットの Wine がありません。root で「dpkg --add-architecture i386」、"
+            " 32 ビットの Wine がありません。root で「dpkg --add-architecture i386」、"
             "「apt-get update」、「apt-get install wine32:i386」を実行すると"
             "起動できます。");
     case Opened::started:

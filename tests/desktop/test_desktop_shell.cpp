@@ -390,6 +390,7 @@ void TestDesktopShell::makeWinePrefix() {
               executable);
     writeFile(prefix + QStringLiteral("/drive_c/文書/予定.txt"), "plain words\n");
     writeFile(prefix + QStringLiteral("/outside/tool.txt"), "beside the drive\n");
+    writeFile(prefix + QStringLiteral("/drive_c/Tools/desk.cpl"), "MZ not much of a library");
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
     const QString bin = path(QStringLiteral("bin without wine"));
     QVERIFY(QDir().mkpath(bin));
@@ -409,8 +410,16 @@ void TestDesktopShell::windowsPathsThatCannotOpenSayWhy_data() {
     QTest::newRow("Windows program by its Linux path, without Wine")
         << prefix + QStringLiteral("/drive_c/Tools/foo.exe")
         << int(Opened::windowsProgramWithoutWine) << QString();
-    QTest::newRow("unmapped letter")
-        << QStringLiteral("Q:\\memo.txt") << int(Opened::unmappedDrive) << QStringLiteral("Q:");
+    // Without Wine, which would make a prefix, the box names what maps a letter instead.
+    QTest::newRow("unmapped letter, without Wine")
+        << QStringLiteral("Q:\\memo.txt") << int(Opened::unmappedDriveWithoutWine)
+        << QStringLiteral("Q:");
+    QTest::newRow("help file without Wine")
+        << QStringLiteral("C:\\Tools\\TOOL.HLP") << int(Opened::windowsFileWithoutWine)
+        << QStringLiteral("C:");
+    QTest::newRow("control panel item by its Linux path, without Wine")
+        << prefix + QStringLiteral("/drive_c/Tools/desk.cpl") << int(Opened::windowsFileWithoutWine)
+        << QString();
     QTest::newRow("unmapped share")
         << QStringLiteral("\\\\srv\\docs\\memo.txt") << int(Opened::unmappedShare)
         << QStringLiteral("\\\\srv\\docs");

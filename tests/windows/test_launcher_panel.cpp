@@ -62,6 +62,7 @@ private slots:
     void iconsSurviveRepaints();
     void failedOpeningSaysWhy_data();
     void failedOpeningSaysWhy();
+    void startFailedLaterSaysWhich();
     void stopBoxShowsWhatWasWritten_data();
     void stopBoxShowsWhatWasWritten();
     void heldReturnLeavesTheStopBoxOpen();
@@ -443,10 +444,39 @@ void TestLauncherPanel::failedOpeningSaysWhy_data() {
                                     << QStringLiteral("「予定」を開けません。\n") + pathOnDrive +
                                            "\nドライブ D: は Wine に割り当てられていません。"
                                            "winecfg の「ドライブ」で割り当てられます。";
+    QTest::newRow("unmapped drive without Wine")
+        << int(Opened::unmappedDriveWithoutWine) << "L6"
+        << QStringLiteral("「予定」を開けません。\n") + pathOnDrive +
+               "\nドライブ D: は割り当てられていません。Wine をインストールするか"
+               "（Debian のパッケージ: wine）、Wine のフォルダ（$WINEPREFIX、既定は ~/.wine）に、"
+               "そのドライブにするフォルダへのリンク dosdevices/d: を作ると割り当てられます。";
     QTest::newRow("unmapped share")
         << int(Opened::unmappedShare) << "L7"
         << QStringLiteral("「共有」を開けません。\n") + pathOnShare +
-               "\nネットワークの共有 \\\\srv\\docs は Wine に割り当てられていません。";
+               "\nネットワークの共有 \\\\srv\\docs は Wine に割り当てられていません。"
+               "共有をマウントしたフォルダへのリンクを、Wine のフォルダ（$WINEPREFIX、既定は "
+               "~/.wine）に dosdevices/unc/srv/docs として作ると割り当てられます。";
+    QTest::newRow("leaves its share") << int(Opened::leavesWindowsDrive) << "L7"
+                                      << QStringLiteral("「共有」を開けません。\n") + pathOnShare +
+                                             "\nこのパスは \\\\srv\\docs の外を指しています。";
+    QTest::newRow("32-bit program without 32-bit Wine")
+        << int(Opened::windowsProgramWithout32BitWine) << "L0"
+        << editor + "32 ビットか 16 ビットの Windows プログラムです。それを起動する 32 ビットの "
+                    "Wine がありません。root で「dpkg --add-architecture i386」、"
+                    "「apt-get update」、「apt-get install wine32:i386」を実行すると起動できます。";
+}
+
+// Wine may refuse a program after the click: the box names the entry all the same.
+void TestLauncherPanel::startFailedLaterSaysWhich() {
+    ModalWatcher watcher;
+    Form5& panel = showPanel();
+    release("L6", Qt::LeftButton);
+    QVERIFY(!panel.isVisible());
+    QVERIFY(m_shell->failedStarts);
+    m_shell->failedStarts(pathOnDrive, Opened::couldNotStart);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("「予定」を開けません。\n") + pathOnDrive + "\n起動できませんでした。");
 }
 
 // The panel is gone by the time the box says why nothing started.

@@ -64,6 +64,8 @@ public:
             return openShortcut(file, target.location, folder, shortcutDepth);
         if (isWindowsProgram(target))
             return wine::start(target.location, {}, failedStart(file));
+        if (isFile(target) && !wine::windowsViewerFor(target.location).isEmpty())
+            return wine::openInViewer(target.location, failedStart(file));
         return gio::openTarget(target, folder);
     }
 
@@ -186,6 +188,8 @@ private:
                              : Opened::notFound;
         if (isWindowsProgram(target))
             return wine::start(target.location, shortcut.startIn, failedStart(entry));
+        if (isFile(target) && !wine::windowsViewerFor(target.location).isEmpty())
+            return wine::openInViewer(target.location, failedStart(entry));
         return openAsDocument(target, folder);
     }
 

@@ -200,11 +200,22 @@ QStringList splitCommandLine(const QString& commandLine) {
 }
 
 bool isWindowsProgramName(const QString& path) {
-    for (const char* extension : {".exe", ".com", ".bat", ".lnk", ".msi"}) {
+    for (const char* extension : {".exe", ".com", ".bat", ".lnk", ".msi", ".pif", ".scr"}) {
         if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
             return path.size() > 4 && !isSeparator(path[path.size() - 5]);
     }
     return false;
+}
+
+QString windowsViewerFor(const QString& path) {
+    static constexpr std::pair<const char*, const char*> viewers[] = {
+        {".hlp", "winhlp32.exe"}, {".chm", "hh.exe"}, {".cpl", "control.exe"}};
+    for (const auto& [extension, viewer] : viewers) {
+        if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive) && path.size() > 4 &&
+            !isSeparator(path[path.size() - 5]))
+            return QLatin1String(viewer);
+    }
+    return {};
 }
 
 } // namespace wine

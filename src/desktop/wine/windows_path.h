@@ -48,7 +48,13 @@ std::optional<WindowsPath> readWindowsPath(const QString& text);
 QStringList splitCommandLine(const QString& commandLine);
 
 // Whether a file of that name is one Windows starts as a program: .exe, .com, .bat, .lnk (a
-// shortcut) or .msi (an installer), in any case. Works on Linux and Windows spellings alike.
+// shortcut), .msi (an installer), .pif (a DOS program's settings) or .scr (a screen saver), in
+// any case. Works on Linux and Windows spellings alike.
 bool isWindowsProgramName(const QString& path);
+
+// The Windows program that opens a file of that name, for the kinds only Windows opens: help
+// (.hlp, .chm) in Wine's viewers, control panel items (.cpl) in its control panel; empty for
+// every other name.
+QString windowsViewerFor(const QString& path);
 
 } // namespace wine

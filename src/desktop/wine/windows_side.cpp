@@ -116,12 +116,17 @@ Reading read(const QString& text) {
         return {{}, Opened::leavesWindowsDrive};
     if (windows->flaw == WindowsPath::Flaw::invalid)
         return {{}, Opened::invalidWindowsPath};
-    if (isProgram(*windows) && !isInstalled())
+    const bool installed = isInstalled();
+    if (isProgram(*windows) && !installed)
         return {{}, Opened::windowsProgramWithoutWine};
+    if (!windows->names.isEmpty() && !windowsViewerFor(windows->names.last()).isEmpty() &&
+        !installed)
+        return {{}, Opened::windowsFileWithoutWine};
     const std::optional<QString> local = WinePrefix::current().localPath(*windows);
     if (!local) {
-        const bool share = windows->root == WindowsPath::Root::share;
-        return {{}, share ? Opened::unmappedShare : Opened::unmappedDrive};
+        if (windows->root == WindowsPath::Root::share)
+            return {{}, Opened::unmappedShare};
+        return {{}, installed ? Opened::unmappedDrive : Opened::unmappedDriveWithoutWine};
     }
     return {*local, std::nullopt};
 }
@@ -149,6 +154,9 @@ Opened start(const QString& path, const StartIn& how, std::function<void()> fail
     if (folder)
         arguments << QStringLiteral("/d") << folder->windows;
     arguments << QStringLiteral("/unix") << path << splitCommandLine(how.arguments);
+    // A screen saver opened on its own shows itself, as its "open" does on Windows.
+    if (how.arguments.isEmpty() && path.endsWith(QLatin1String(".scr"), Qt::CaseInsensitive))
+        arguments << QStringLiteral("/S");
     // Wine's start returns once the program runs, or with a status of its own where Wine
     // found no way to run it, which is told as a start that failed.
     const auto ended = [failed = std::move(failed)](int status) {
@@ -188,6 +196,29 @@ QString shortcutTarget(const QString& path, QStringList* lookedAt) {
     if (lookedAt)
         *lookedAt << target;
     return QFileInfo::exists(target) ? target : QString();
+}
+
+Opened openInViewer(const QString& path, std::function<void()> failed) {
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    if (wine.isEmpty())
+        return Opened::windowsFileWithoutWine;
+    // A control panel item is a program's library, of the program's bits.
+    const ProgramBits bits = programBits(programHead(path), path);
+    if (path.endsWith(QLatin1String(".cpl"), Qt::CaseInsensitive) && needs32BitWine(bits) &&
+        !has32BitWine(wine))
+        return Opened::windowsProgramWithout32BitWine;
+    const std::optional<QString> spelt = WinePrefix::current().windowsSpelling(path);
+    if (!spelt)
+        return Opened::unmappedDrive;
+    const std::optional<Folder> folder = startFolder({});
+    const auto ended = [failed = std::move(failed)](int status) {
+        if (status != 0 && failed)
+            failed();
+    };
+    if (!startWatched(wine, {windowsViewerFor(path), *spelt},
+                      folder ? folder->local : QDir::rootPath(), ended))
+        return Opened::couldNotStart;
+    return Opened::started;
 }
 
 Shortcut followShortcut(const QString& path) {

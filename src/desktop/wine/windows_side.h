@@ -52,6 +52,10 @@ struct StartIn {
 // run the program.
 Opened start(const QString& path, const StartIn& how = {}, std::function<void()> failed = {});
 
+// Opens the help file or control panel item at `path` in Wine's own viewer for it (see
+// windowsViewerFor), as Windows would; `failed` as for start.
+Opened openInViewer(const QString& path, std::function<void()> failed = {});
+
 // A shortcut (.lnk) as this program follows it: its target is found here, never by Wine, so
 // the target is known for what it is (a Linux file is never run as a Windows program) and its
 // name is read right whatever the locale.

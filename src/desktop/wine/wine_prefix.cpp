@@ -72,6 +72,22 @@ std::optional<QString> WinePrefix::localPath(const WindowsPath& path) const {
     return local.isEmpty() ? QStringLiteral("/") : local;
 }
 
+std::optional<QString> WinePrefix::windowsSpelling(const QString& localFile) const {
+    if (std::optional<QString> near = windowsPath(localFile))
+        return near;
+    const QString file = QFileInfo(localFile).canonicalFilePath();
+    if (file.isEmpty() || file.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        const QString root = existingFolder(m_folder + QStringLiteral("/dosdevices/") +
+                                            QLatin1Char(c) + QLatin1Char(':'));
+        if (root == QLatin1String("/"))
+            return QString(QChar(QLatin1Char(c)).toUpper()) + QLatin1Char(':') +
+                   QString(file).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> WinePrefix::windowsPath(const QString& localFile) const {
     const QString file = QFileInfo(localFile).canonicalFilePath();
     if (file.isEmpty())

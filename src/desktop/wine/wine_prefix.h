@@ -30,6 +30,10 @@ public:
     // drive but one that holds the whole file system, where the Linux path says as much.
     std::optional<QString> windowsPath(const QString& localFile) const;
 
+    // As windowsPath, and for a file outside every other drive its spelling through a drive
+    // that holds the whole file system ("Z:\home\user\help.hlp"), for handing to Wine.
+    std::optional<QString> windowsSpelling(const QString& localFile) const;
+
 private:
     std::optional<QString> rootOf(const WindowsPath& path) const;
 

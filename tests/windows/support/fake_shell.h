@@ -25,6 +25,9 @@ public:
         folders << folder;
         return openResult;
     }
+    void watchFailedStarts(std::function<void(const QString&, Opened)> failed) override {
+        failedStarts = std::move(failed);
+    }
     // Answered from the event loop, as the desktop answers, unless held.
     void lookUpFileIcons(const QStringList& paths, FileIconFound found) override {
         iconRequests << paths;
@@ -87,6 +90,7 @@ public:
     Opened openResult = Opened::started;
     // The part of the primary screen the desktop's panels leave free, where the desktop says.
     std::optional<QRect> freeArea;
+    std::function<void(const QString&, Opened)> failedStarts;
     // What an entry should hold for a file chosen in the file dialog, where not that file.
     QHash<QString, QString> entryPaths;
     QStringList executed;

@@ -21,7 +21,9 @@ class QWidget;
 // another computer; it is a Windows program and Wine, which starts those, is not installed;
 // its Windows drive letter or network share is not one the Wine prefix maps; its Windows path
 // would lead out of its drive's or share's folder; it is no valid Windows path (a control
-// character, a NUL); it is a 32-bit or 16-bit Windows program and Wine lacks its 32-bit half.
+// character, a NUL); it is a 32-bit or 16-bit Windows program and Wine lacks its 32-bit half;
+// it is a file only Windows opens (help, control panel) and Wine is not installed; its drive
+// letter is mapped by no prefix and Wine, which would make one, is not installed.
 enum class Opened {
     started,
     notFound,
@@ -37,7 +39,9 @@ enum class Opened {
     unmappedShare,
     leavesWindowsDrive,
     invalidWindowsPath,
-    windowsProgramWithout32BitWine
+    windowsProgramWithout32BitWine,
+    windowsFileWithoutWine,
+    unmappedDriveWithoutWine
 };
 
 // Whether nothing was found to open: neither the file nor, for a document or an address, a
@@ -61,6 +65,8 @@ constexpr bool foundNothing(Opened opened) {
     case Opened::leavesWindowsDrive:
     case Opened::invalidWindowsPath:
     case Opened::windowsProgramWithout32BitWine:
+    case Opened::windowsFileWithoutWine:
+    case Opened::unmappedDriveWithoutWine:
         break;
     }
     return false;
