@@ -75,6 +75,11 @@ QString whyNot(Opened opened, const QString& path) {
                               "作ると割り当てられます。")
             .arg(wine::windowsRoot(path),
                  wine::windowsRoot(path).mid(2).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    case Opened::ambiguousShortName:
+        return QStringLiteral("パスの短い名前に合うものが %1 つあります（%2）。どれを指すか"
+                              "わからないため、長い名前で登録し直してください。")
+            .arg(wine::shortNameChoices(path).size())
+            .arg(wine::shortNameChoices(path).join(QStringLiteral("、")));
     case Opened::windowsFileWithoutWine:
         return QStringLiteral("Windows のヘルプかコントロール パネルのファイルです。Wine を"
                               "インストールすると開けます（Debian のパッケージ: wine）。");

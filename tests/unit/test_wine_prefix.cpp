@@ -18,6 +18,7 @@ private slots:
     void initTestCase();
     void mapsThroughTheDrivesLinks_data();
     void mapsThroughTheDrivesLinks();
+    void shortNamesThatFitSeveralAreNamed();
     void spellsFilesOnItsDrivesTheWindowsWay_data();
     void spellsFilesOnItsDrivesTheWindowsWay();
     void followsWinePrefixFromTheEnvironment();
@@ -40,11 +41,17 @@ void TestWinePrefix::initTestCase() {
     const QDir root(m_root.path());
     for (const char* folder :
          {"prefix/dosdevices/unc/Server", "prefix/drive_c/windows",
-          "prefix/drive_c/Program Files/Foo", "prefix/drive_c/games", "shared/docs"})
+          "prefix/drive_c/Program Files/Foo", "prefix/drive_c/Program Files (x86)/Bar",
+          "prefix/drive_c/My Documents", "prefix/drive_c/games", "shared/docs"})
         QVERIFY(root.mkpath(QString::fromUtf8(folder)));
     for (const char* file :
          {"prefix/drive_c/windows/notepad.exe", "prefix/drive_c/Program Files/Foo/foo.exe",
-          "prefix/drive_c/games/game.exe", "shared/docs/memo.txt"}) {
+          "prefix/drive_c/games/game.exe", "shared/docs/memo.txt",
+          "prefix/drive_c/My Documents/予定.txt", "prefix/drive_c/My Documents/README.TXT",
+          "prefix/drive_c/My Documents/Long Name One.txt",
+          "prefix/drive_c/My Documents/Long Name Two.txt",
+          "prefix/drive_c/My Documents/日本語のながい名前.txt",
+          "prefix/drive_c/My Documents/a+b;c d.html"}) {
         QFile f(at(QString::fromUtf8(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -73,6 +80,30 @@ void TestWinePrefix::mapsThroughTheDrivesLinks_data() {
     QTest::newRow("dangling link") << u"E:\\x.exe"_s << u"-"_s;
     QTest::newRow("unmapped share") << u"\\\\server\\other\\x"_s << u"-"_s;
     QTest::newRow("unknown server") << u"\\\\elsewhere\\share\\x"_s << u"-"_s;
+    // Short names as Windows 95 made them; of two that fit, the one holding the rest.
+    QTest::newRow("short names") << u"C:\\PROGRA~1\\FOO\\FOO.EXE"_s
+                                 << u"prefix/drive_c/Program Files/Foo/foo.exe"_s;
+    QTest::newRow("short name, the other fits")
+        << u"C:\\progra~2\\bar"_s << u"prefix/drive_c/Program Files (x86)/Bar"_s;
+    QTest::newRow("short folder, Japanese file")
+        << u"C:\\MYDOCU~1\\予定.txt"_s << u"prefix/drive_c/My Documents/予定.txt"_s;
+    QTest::newRow("Japanese letters count two")
+        << u"C:\\MYDOCU~1\\日本語~1.TXT"_s
+        << u"prefix/drive_c/My Documents/日本語のながい名前.txt"_s;
+    QTest::newRow("letters a short name may not hold")
+        << u"C:\\MYDOCU~1\\A_B_CD~1.HTM"_s << u"prefix/drive_c/My Documents/a+b;c d.html"_s;
+    QTest::newRow("a short name itself has none")
+        << u"C:\\MYDOCU~1\\README~1.TXT"_s << u"prefix/drive_c/My Documents/README~1.TXT"_s;
+}
+
+// Where two long names fit and nothing tells them apart, both are named, and none is taken.
+void TestWinePrefix::shortNamesThatFitSeveralAreNamed() {
+    const WinePrefix prefix(m_prefix);
+    const WindowsPath path = *wine::readWindowsPath(u"C:\\MYDOCU~1\\LONGNA~2.TXT"_s);
+    QCOMPARE(prefix.shortNameChoices(path),
+             (QStringList{u"Long Name One.txt"_s, u"Long Name Two.txt"_s}));
+    QVERIFY(!QFileInfo::exists(*prefix.localPath(path)));
+    QVERIFY(prefix.shortNameChoices(*wine::readWindowsPath(u"C:\\PROGRA~1\\FOO"_s)).isEmpty());
 }
 
 void TestWinePrefix::mapsThroughTheDrivesLinks() {

@@ -1,4 +1,5 @@
 #include "wine/windows_side.h"
+#include "wine/windows_root.h"
 
 #include "icons/regular_file.h"
 #include "profile/codepage.h"
@@ -122,13 +123,21 @@ Reading read(const QString& text) {
     if (!windows->names.isEmpty() && !windowsViewerFor(windows->names.last()).isEmpty() &&
         !installed)
         return {{}, Opened::windowsFileWithoutWine};
-    const std::optional<QString> local = WinePrefix::current().localPath(*windows);
+    const WinePrefix prefix = WinePrefix::current();
+    const std::optional<QString> local = prefix.localPath(*windows);
+    if (local && !prefix.shortNameChoices(*windows).isEmpty())
+        return {{}, Opened::ambiguousShortName};
     if (!local) {
         if (windows->root == WindowsPath::Root::share)
             return {{}, Opened::unmappedShare};
         return {{}, installed ? Opened::unmappedDrive : Opened::unmappedDriveWithoutWine};
     }
     return {*local, std::nullopt};
+}
+
+QStringList shortNameChoices(const QString& text) {
+    const std::optional<WindowsPath> windows = readWindowsPath(text);
+    return windows ? WinePrefix::current().shortNameChoices(*windows) : QStringList();
 }
 
 QString linuxPath(const QString& text) {

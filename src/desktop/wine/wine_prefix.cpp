@@ -1,5 +1,7 @@
 #include "wine/wine_prefix.h"
 
+#include "wine/short_name.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,6 +19,18 @@ std::optional<QString> entryFor(const QString& folder, const QString& name) {
             return entry;
     }
     return std::nullopt;
+}
+
+// The long names of `folder` that `shortName` may stand for.
+QStringList shortNameFits(const QString& folder, const QString& shortName) {
+    QStringList fits;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (wine::mayBeShortNameOf(shortName, entry))
+            fits << entry;
+    }
+    return fits;
 }
 
 QString existingFolder(const QString& path) {
@@ -56,20 +70,64 @@ std::optional<QString> WinePrefix::rootOf(const WindowsPath& path) const {
 }
 
 std::optional<QString> WinePrefix::localPath(const WindowsPath& path) const {
+    const std::optional<Walk> walk = walked(path);
+    return walk ? std::optional(walk->local) : std::nullopt;
+}
+
+QStringList WinePrefix::shortNameChoices(const WindowsPath& path) const {
+    const std::optional<Walk> walk = walked(path);
+    return walk ? walk->choices : QStringList();
+}
+
+std::optional<WinePrefix::Walk> WinePrefix::walked(const WindowsPath& path) const {
     if (path.flaw != WindowsPath::Flaw::none)
         return std::nullopt;
     const std::optional<QString> root = rootOf(path);
     if (!root)
         return std::nullopt;
-    QString local = *root == QLatin1String("/") ? QString() : *root;
-    bool found = true;
-    for (const QString& name : path.names) {
-        const std::optional<QString> entry =
-            found ? entryFor(local.isEmpty() ? QStringLiteral("/") : local, name) : std::nullopt;
-        found = entry.has_value();
-        local += QLatin1Char('/') + entry.value_or(name);
+    Walk walk = walkFrom(*root == QLatin1String("/") ? QString() : *root, path.names);
+    if (walk.local.isEmpty())
+        walk.local = QStringLiteral("/");
+    return walk;
+}
+
+// Each name in turn as Windows finds it; once one is not there, the rest are kept as spelt.
+WinePrefix::Walk WinePrefix::walkFrom(QString local, const QStringList& names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString folder = local.isEmpty() ? QStringLiteral("/") : local;
+        std::optional<QString> entry = entryFor(folder, names[i]);
+        if (!entry && wine::isShortName(names[i])) {
+            const QStringList rest = names.mid(i + 1);
+            QStringList fits = shortNameFits(folder, names[i]);
+            // Of several, the one the rest of the path is found in, where only one has it.
+            if (fits.size() > 1) {
+                QStringList leading;
+                for (const QString& fit : fits) {
+                    if (QFileInfo::exists(walkFrom(local + QLatin1Char('/') + fit, rest).local))
+                        leading << fit;
+                }
+                if (leading.size() == 1)
+                    fits = leading;
+            }
+            if (fits.size() > 1) {
+                Walk unsure = keptAsSpelt(local, names.mid(i));
+                unsure.choices = fits;
+                return unsure;
+            }
+            if (fits.size() == 1)
+                entry = fits.first();
+        }
+        if (!entry)
+            return keptAsSpelt(local, names.mid(i));
+        local += QLatin1Char('/') + *entry;
     }
-    return local.isEmpty() ? QStringLiteral("/") : local;
+    return {local, {}};
+}
+
+WinePrefix::Walk WinePrefix::keptAsSpelt(QString local, const QStringList& names) {
+    for (const QString& name : names)
+        local += QLatin1Char('/') + name;
+    return {local, {}};
 }
 
 std::optional<QString> WinePrefix::windowsSpelling(const QString& localFile) const {

@@ -3,6 +3,7 @@
 #include "wine/windows_path.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,7 +24,13 @@ public:
     // it (so "C:\WINDOWS\NOTEPAD.EXE" finds drive_c/windows/notepad.exe); a name that matches
     // nothing is kept as spelt, and the file then reads as missing. Nothing when the prefix
     // maps no such drive or share, or the path has a flaw.
+    // A short name as Windows 95 made them ("PROGRA~1") is found among the long names it may
+    // stand for, where only one fits, or only one holds the rest of the path.
     std::optional<QString> localPath(const WindowsPath& path) const;
+
+    // The long names a short name in `path` may stand for, where more than one fits and the
+    // folder cannot tell which was meant (the order they were made in is gone); else none.
+    QStringList shortNameChoices(const WindowsPath& path) const;
 
     // How Windows programs spell the existing file `localFile`: its path under the drive that
     // holds it most closely, "C:\Program Files\foo.exe". Nothing for a file outside every
@@ -35,7 +42,15 @@ public:
     std::optional<QString> windowsSpelling(const QString& localFile) const;
 
 private:
+    struct Walk {
+        QString local;
+        QStringList choices;
+    };
+
     std::optional<QString> rootOf(const WindowsPath& path) const;
+    std::optional<Walk> walked(const WindowsPath& path) const;
+    static Walk walkFrom(QString local, const QStringList& names);
+    static Walk keptAsSpelt(QString local, const QStringList& names);
 
     QString m_folder;
 };

@@ -23,7 +23,8 @@ class QWidget;
 // would lead out of its drive's or share's folder; it is no valid Windows path (a control
 // character, a NUL); it is a 32-bit or 16-bit Windows program and Wine lacks its 32-bit half;
 // it is a file only Windows opens (help, control panel) and Wine is not installed; its drive
-// letter is mapped by no prefix and Wine, which would make one, is not installed.
+// letter is mapped by no prefix and Wine, which would make one, is not installed; a short
+// name in its Windows path ("PROGRA~1") fits several long names and nothing tells which.
 enum class Opened {
     started,
     notFound,
@@ -41,7 +42,8 @@ enum class Opened {
     invalidWindowsPath,
     windowsProgramWithout32BitWine,
     windowsFileWithoutWine,
-    unmappedDriveWithoutWine
+    unmappedDriveWithoutWine,
+    ambiguousShortName
 };
 
 // Whether nothing was found to open: neither the file nor, for a document or an address, a
@@ -67,6 +69,7 @@ constexpr bool foundNothing(Opened opened) {
     case Opened::windowsProgramWithout32BitWine:
     case Opened::windowsFileWithoutWine:
     case Opened::unmappedDriveWithoutWine:
+    case Opened::ambiguousShortName:
         break;
     }
     return false;
