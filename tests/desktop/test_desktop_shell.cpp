@@ -391,6 +391,8 @@ void TestDesktopShell::makeWinePrefix() {
     writeFile(prefix + QStringLiteral("/drive_c/文書/予定.txt"), "plain words\n");
     writeFile(prefix + QStringLiteral("/outside/tool.txt"), "beside the drive\n");
     writeFile(prefix + QStringLiteral("/drive_c/Tools/desk.cpl"), "MZ not much of a library");
+    writeFile(prefix + QStringLiteral("/drive_c/windows/system32/notepad.exe"), "MZ", executable);
+    writeFile(prefix + QStringLiteral("/drive_c/windows/clock.exe"), "MZ", executable);
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
     const QString bin = path(QStringLiteral("bin without wine"));
     QVERIFY(QDir().mkpath(bin));
@@ -414,6 +416,13 @@ void TestDesktopShell::windowsPathsThatCannotOpenSayWhy_data() {
     QTest::newRow("unmapped letter, without Wine")
         << QStringLiteral("Q:\\memo.txt") << int(Opened::unmappedDriveWithoutWine)
         << QStringLiteral("Q:");
+    // Found where Windows finds a program named alone, so Wine is wanted.
+    QTest::newRow("program named alone")
+        << QStringLiteral("notepad.exe") << int(Opened::windowsProgramWithoutWine) << QString();
+    QTest::newRow("program named alone, without extension")
+        << QStringLiteral("CLOCK") << int(Opened::windowsProgramWithoutWine) << QString();
+    QTest::newRow("program named alone, not there")
+        << QStringLiteral("nothere.exe") << int(Opened::notFound) << QString();
     QTest::newRow("help file without Wine")
         << QStringLiteral("C:\\Tools\\TOOL.HLP") << int(Opened::windowsFileWithoutWine)
         << QStringLiteral("C:");

@@ -53,7 +53,12 @@ public:
         const wine::Reading reading = wine::read(file);
         if (reading.stop)
             return *reading.stop;
-        const ShellTarget target = gio::findTarget(reading.path, folder);
+        ShellTarget target = gio::findTarget(reading.path, folder);
+        // A Windows program named alone is found where Windows finds it.
+        if (target.kind == ShellTarget::Kind::missing) {
+            if (const QString inWindows = wine::systemProgram(file); !inWindows.isEmpty())
+                target = gio::findTarget(inWindows, folder);
+        }
         if (target.kind == ShellTarget::Kind::missing)
             return Opened::notFound;
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -133,6 +134,32 @@ Reading read(const QString& text) {
         return {{}, installed ? Opened::unmappedDrive : Opened::unmappedDriveWithoutWine};
     }
     return {*local, std::nullopt};
+}
+
+QString systemProgram(const QString& name) {
+    static const QRegularExpression bare(QStringLiteral("^[^\\\\/:\\x00-\\x1F]+$"));
+    if (!bare.match(name).hasMatch() || name.startsWith(QLatin1Char('.')))
+        return {};
+    // Only what Windows itself would start there: a Linux file is never picked up by name.
+    if (name.contains(QLatin1Char('.')) && !isWindowsProgramName(name) &&
+        windowsViewerFor(name).isEmpty())
+        return {};
+    // Without an extension, Windows tries those of its programs in turn.
+    const QStringList extensions =
+        name.contains(QLatin1Char('.'))
+            ? QStringList{QString()}
+            : QStringList{QStringLiteral(".com"), QStringLiteral(".exe"), QStringLiteral(".bat")};
+    const WinePrefix prefix = WinePrefix::current();
+    for (const char* folder : {"C:\\WINDOWS\\SYSTEM32\\", "C:\\WINDOWS\\"}) {
+        for (const QString& extension : extensions) {
+            const std::optional<WindowsPath> path =
+                readWindowsPath(QLatin1String(folder) + name + extension);
+            const std::optional<QString> local = path ? prefix.localPath(*path) : std::nullopt;
+            if (local && QFileInfo(*local).isFile())
+                return *local;
+        }
+    }
+    return {};
 }
 
 QStringList shortNameChoices(const QString& text) {

@@ -16,6 +16,12 @@
 // prefix, their programs started by Wine, their icons taken from the programs' resources.
 namespace wine {
 
+// The Linux path of the file a name alone ("notepad.exe", "CLOCK") names in the prefix's
+// C:\WINDOWS\SYSTEM32 or C:\WINDOWS, where Windows looks for it, trying .com, .exe and .bat
+// after a name without an extension; empty where neither holds it, or the name is none of a
+// Windows program, help file or control panel item.
+QString systemProgram(const QString& name);
+
 // Where an entry's text leads on Linux.
 struct Reading {
     // The Linux path to look at: the text itself unless it spells a Windows path.
