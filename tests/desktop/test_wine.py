@@ -565,3 +565,51 @@ class WineEntries(DesktopTestCase):
         self.assertTrue(lines[0].endswith("NEW64.EXE"), lines)
         self.assertTrue(self.program.is_alive())
         self.assert_list_untouched()
+
+    def test_help_control_panel_and_screen_saver_go_to_wines_own_programs(self):
+        prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c")})
+        tools = os.path.join(self.root, "drive c", "Tools")
+        os.makedirs(tools)
+        pe64 = b"MZ" + b"\0" * 0x3A + struct.pack("<I", 0x40) + b"PE\0\0\x64\x86" + b"\0" * 200
+        for name, data in (("HELP.HLP", b"?_\x03\0"), ("GUIDE.CHM", b"ITSF"), ("DESK.CPL", pe64),
+                           ("SAVER.SCR", pe64)):
+            with open(os.path.join(tools, name), "wb") as f:
+                f.write(data)
+        # A Wine of the test's own that writes down what it was asked to run.
+        bin_folder = os.path.join(self.root, "bin")
+        os.makedirs(bin_folder)
+        asked = os.path.join(self.root, "wine asked")
+        with open(os.path.join(bin_folder, "wine"), "w") as f:
+            f.write("#!/bin/sh\necho \"$@\" >> '%s'\n" % asked)
+        os.chmod(os.path.join(bin_folder, "wine"), 0o755)
+        panel = self.start_with([(0, "ヘルプ", "C:\\Tools\\HELP.HLP"),
+                                 (1, "ガイド", "C:\\Tools\\GUIDE.CHM"),
+                                 (2, "画面", "C:\\Tools\\DESK.CPL"),
+                                 (3, "スクリーン セーバー", "C:\\Tools\\SAVER.SCR")],
+                                prefix, path=bin_folder)
+        for row in range(4):
+            panel = self.panel() or test_launcher.Launcher.open_launcher(self)
+            self.click_row(panel, row)
+            wait_until(lambda: len(self.lines_of(asked, row + 1) or []) > row, timeout=10,
+                       message="Wine to be asked for row %d" % row)
+        with open(asked) as f:
+            lines = f.read().splitlines()
+        tools_real = os.path.realpath(tools)
+        self.assertEqual(lines, [
+            "winhlp32.exe C:\\Tools\\HELP.HLP",
+            "hh.exe C:\\Tools\\GUIDE.CHM",
+            "control.exe C:\\Tools\\DESK.CPL",
+            "start /d C:\\ /unix %s/SAVER.SCR /S" % tools_real])
+        self.assertIsNone(self.stop_box())
+        self.assert_list_untouched()
+
+    def test_windows_program_named_alone_runs_from_the_system_folder(self):
+        prefix = self.wine_prefix()
+        system = os.path.join(prefix, "drive_c", "windows")
+        self.build_program("marker.c", os.path.join(system, "TENMARK.EXE"))
+        panel = self.start_with([(0, "名前だけ", "tenmark")], prefix)
+        self.click_row(panel, 0)
+        wait_until(lambda: self.lines_of(os.path.join(system, "marker.txt"), 2), timeout=90,
+                   message="TENMARK.EXE to run")
+        self.assertIsNone(self.stop_box())
+        self.assert_list_untouched()

@@ -150,10 +150,16 @@ QString systemProgram(const QString& name) {
             ? QStringList{QString()}
             : QStringList{QStringLiteral(".com"), QStringLiteral(".exe"), QStringLiteral(".bat")};
     const WinePrefix prefix = WinePrefix::current();
-    for (const char* folder : {"C:\\WINDOWS\\SYSTEM32\\", "C:\\WINDOWS\\"}) {
+    // Wine's start is a 32-bit program where the prefix holds both halves, and to those the
+    // system folder is the one of 32-bit programs.
+    const std::optional<QString> wow64 =
+        prefix.localPath(*readWindowsPath(QStringLiteral("C:\\WINDOWS\\SYSWOW64")));
+    const QString system = wow64 && QFileInfo(*wow64).isDir()
+                               ? QStringLiteral("C:\\WINDOWS\\SYSWOW64\\")
+                               : QStringLiteral("C:\\WINDOWS\\SYSTEM32\\");
+    for (const QString& folder : {system, QStringLiteral("C:\\WINDOWS\\")}) {
         for (const QString& extension : extensions) {
-            const std::optional<WindowsPath> path =
-                readWindowsPath(QLatin1String(folder) + name + extension);
+            const std::optional<WindowsPath> path = readWindowsPath(folder + name + extension);
             const std::optional<QString> local = path ? prefix.localPath(*path) : std::nullopt;
             if (local && QFileInfo(*local).isFile())
                 return *local;
