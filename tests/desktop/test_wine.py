@@ -160,6 +160,22 @@ class WineEntries(DesktopTestCase):
     def stop_box(self):
         return test_launcher.Launcher.stop_box(self)
 
+    def recording_handler(self, kind, field):
+        """The name of a desktop entry that opens `kind` by writing down how it was started,
+        `field` being how it takes the file (%f, %u)."""
+        name = "tenmado-wine-%s.desktop" % kind.replace("/", "-")
+        handler = os.path.join(self.root, name + ".py")
+        with open(handler, "w") as f:
+            f.write(RECORDER % (sys.executable, self.record))
+        os.chmod(handler, 0o755)
+        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications", name)
+        os.makedirs(os.path.dirname(entry), exist_ok=True)
+        with open(entry, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%s %s\n"
+                    "MimeType=%s;\n" % (handler, field, kind))
+        self.addCleanup(os.remove, entry)
+        return name
+
     def assert_list_untouched(self):
         with open(self.program.ini_path(), "rb") as f:
             self.assertEqual(f.read(), self.list_bytes)
@@ -346,20 +362,10 @@ class WineEntries(DesktopTestCase):
         document = os.path.join(drive, "文書", "予定.txt")
         with open(document, "w") as f:
             f.write("plain words\n")
-        handler = os.path.join(self.root, "handler.py")
-        with open(handler, "w") as f:
-            f.write(RECORDER % (sys.executable, self.record))
-        os.chmod(handler, 0o755)
-        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
-                             "tenmado-wine-test.desktop")
-        os.makedirs(os.path.dirname(entry), exist_ok=True)
-        with open(entry, "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Test viewer\nExec=%s %%f\n"
-                    "MimeType=text/plain;\n" % handler)
-        self.addCleanup(os.remove, entry)
+        entry = self.recording_handler("text/plain", "%f")
         # Spelt as a list from Windows may spell it: another case, a trailing dot, CP932.
         panel = self.start_with([(0, "予定", "D:\\文書\\予定.TXT.")], prefix,
-                                default_for={"text/plain": os.path.basename(entry)})
+                                default_for={"text/plain": entry})
         self.click_row(panel, 0)
         # The handler may still be writing its line when the file appears.
         line = wait_until(lambda: self.whole_line(self.record), timeout=10,
@@ -466,22 +472,12 @@ class WineEntries(DesktopTestCase):
                 f.write(data)
         with open(os.path.join(links, "page.url"), "w") as f:
             f.write("[InternetShortcut]\r\nURL=file://%s\r\n" % script)
-        handler = os.path.join(self.root, "handler.py")
-        with open(handler, "w") as f:
-            f.write(RECORDER % (sys.executable, self.record))
-        os.chmod(handler, 0o755)
-        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
-                             "tenmado-wine-scripts.desktop")
-        os.makedirs(os.path.dirname(entry), exist_ok=True)
-        with open(entry, "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Script viewer\nExec=%s %%f\n"
-                    "MimeType=application/x-shellscript;\n" % handler)
-        self.addCleanup(os.remove, entry)
+        entry = self.recording_handler("application/x-shellscript", "%f")
         panel = self.start_with(
             [(0, "スクリプト", "C:\\script.lnk"), (1, "シェル", "C:\\sh.lnk"),
              (2, "切れた", "C:\\cut.lnk"), (3, "外", "\\\\?\\C:\\..\\tool.sh"),
              (4, "ページ", "C:\\page.url")], prefix,
-            default_for={"application/x-shellscript": os.path.basename(entry)})
+            default_for={"application/x-shellscript": entry})
         for row, outcome in ((0, "handler"), (1, "box"), (2, "box"), (3, "box"), (4, "handler")):
             with self.subTest(row=row):
                 panel = self.panel() or test_launcher.Launcher.open_launcher(self)
@@ -505,19 +501,9 @@ class WineEntries(DesktopTestCase):
         with open(os.path.join(self.root, "drive c", "サイト.url"), "wb") as f:
             f.write(b"[DEFAULT]\r\nBASEURL=http://wrong.example/\r\n"
                     b"[InternetShortcut]\r\nURL=https://example.invalid/page?q=1\r\n")
-        handler = os.path.join(self.root, "browser.py")
-        with open(handler, "w") as f:
-            f.write(RECORDER % (sys.executable, self.record))
-        os.chmod(handler, 0o755)
-        entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications",
-                             "tenmado-wine-browser.desktop")
-        os.makedirs(os.path.dirname(entry), exist_ok=True)
-        with open(entry, "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/https;\n" % handler)
-        self.addCleanup(os.remove, entry)
+        entry = self.recording_handler("x-scheme-handler/https", "%u")
         panel = self.start_with([(0, "サイト", "C:\\サイト.url")], prefix,
-                                default_for={"x-scheme-handler/https": os.path.basename(entry)})
+                                default_for={"x-scheme-handler/https": entry})
         self.click_row(panel, 0)
         line = wait_until(lambda: self.whole_line(self.record), timeout=10,
                           message="the browser's record")
