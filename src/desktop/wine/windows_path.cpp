@@ -164,33 +164,28 @@ QStringList splitCommandLine(const QString& commandLine) {
     qsizetype backslashes = 0;
     for (qsizetype i = 0; i < commandLine.size(); ++i) {
         const QChar c = commandLine[i];
+        const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t');
         if (c == QLatin1Char('\\')) {
             ++backslashes;
-            inArgument = true;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
+        } else if (c == QLatin1Char('"')) {
+            // Backslashes count only before a quote: each pair is one, an odd one quotes it.
             argument += QString(backslashes / 2, QLatin1Char('\\'));
-            const bool escaped = backslashes % 2 == 1;
-            backslashes = 0;
-            inArgument = true;
-            if (escaped)
+            if (std::exchange(backslashes, 0) % 2 == 1)
                 argument += c;
             else if (quoted && i + 1 < commandLine.size() && commandLine[i + 1] == c)
                 argument += commandLine[++i];
             else
                 quoted = !quoted;
-            continue;
+        } else {
+            argument += QString(std::exchange(backslashes, 0), QLatin1Char('\\'));
+            if (blank && !quoted) {
+                if (inArgument)
+                    arguments << std::exchange(argument, {});
+                inArgument = false;
+                continue;
+            }
+            argument += c;
         }
-        argument += QString(backslashes, QLatin1Char('\\'));
-        backslashes = 0;
-        if (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
-            if (inArgument)
-                arguments << std::exchange(argument, {});
-            inArgument = false;
-            continue;
-        }
-        argument += c;
         inArgument = true;
     }
     argument += QString(backslashes, QLatin1Char('\\'));
