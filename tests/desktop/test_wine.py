@@ -589,13 +589,36 @@ class WineEntries(DesktopTestCase):
         self.assertIsNone(self.stop_box())
         self.assert_list_untouched()
 
-    def test_windows_program_named_alone_runs_from_the_system_folder(self):
+    def test_program_named_alone_runs_and_a_file_wine_refuses_is_told(self):
         prefix = self.wine_prefix()
         system = os.path.join(prefix, "drive_c", "windows")
         self.build_program("marker.c", os.path.join(system, "TENMARK.EXE"))
-        panel = self.start_with([(0, "名前だけ", "tenmark")], prefix)
+        with open(os.path.join(prefix, "drive_c", "BROKEN.EXE"), "wb") as f:
+            f.write(b"no program at all")
+        panel = self.start_with([(0, "名前だけ", "tenmark"), (1, "壊れた", "C:\\BROKEN.EXE")],
+                                prefix)
         self.click_row(panel, 0)
         wait_until(lambda: self.lines_of(os.path.join(system, "marker.txt"), 2), timeout=90,
                    message="TENMARK.EXE to run")
         self.assertIsNone(self.stop_box())
+
+        # Wine finds no way to run a file that is no program: it says so in a window of its
+        # own, and its start ends with a status that the program tells in its box.
+        panel = test_launcher.Launcher.open_launcher(self)
+        self.click_row(panel, 1)
+        wait_until(lambda: self.desktop.search("--onlyvisible", "--name", "^Error$"),
+                   timeout=90, message="Wine's own box")
+
+        def press_ok():
+            # Wine lays its box out after mapping it: pressed too early, OK is elsewhere.
+            found = self.desktop.search("--onlyvisible", "--name", "^Error$")
+            if not found:
+                return True
+            box = self.desktop.window(found[-1])
+            self.desktop.mousemove(box.x + box.width // 2, box.y + box.height - 22)
+            self.desktop.click(1)
+            return False
+        wait_until(press_ok, timeout=30, message="Wine's box to close")
+        wait_until(self.stop_box, timeout=30, message="the stop box after Wine's")
+        self.screenshot("stop-box-wine-refused")
         self.assert_list_untouched()
