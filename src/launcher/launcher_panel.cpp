@@ -80,6 +80,9 @@ QString whyNot(Opened opened, const QString& path) {
                               "わからないため、長い名前で登録し直してください。")
             .arg(wine::shortNameChoices(path).size())
             .arg(wine::shortNameChoices(path).join(QStringLiteral("、")));
+    case Opened::wineCouldNotStart:
+        return QStringLiteral(
+            "Wine が起動できませんでした（Windows のプログラムでないか、壊れています）。");
     case Opened::windowsFileWithoutWine:
         return QStringLiteral("Windows のヘルプかコントロール パネルのファイルです。Wine を"
                               "インストールすると開けます（Debian のパッケージ: wine）。");

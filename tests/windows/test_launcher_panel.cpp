@@ -473,10 +473,11 @@ void TestLauncherPanel::startFailedLaterSaysWhich() {
     release("L6", Qt::LeftButton);
     QVERIFY(!panel.isVisible());
     QVERIFY(m_shell->failedStarts);
-    m_shell->failedStarts(pathOnDrive, Opened::couldNotStart);
+    m_shell->failedStarts(pathOnDrive, Opened::wineCouldNotStart);
     QTRY_COMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].text,
-             QStringLiteral("「予定」を開けません。\n") + pathOnDrive + "\n起動できませんでした。");
+             QStringLiteral("「予定」を開けません。\n") + pathOnDrive +
+                 "\nWine が起動できませんでした（Windows のプログラムでないか、壊れています）。");
 }
 
 // The panel is gone by the time the box says why nothing started.

@@ -212,7 +212,7 @@ private:
     std::function<void()> failedStart(const QString& entry) const {
         return [watch = std::weak_ptr(m_failedStarts), entry] {
             if (const auto failed = watch.lock(); failed && *failed)
-                (*failed)(entry, Opened::couldNotStart);
+                (*failed)(entry, Opened::wineCouldNotStart);
         };
     }
 

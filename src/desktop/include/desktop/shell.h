@@ -24,7 +24,8 @@ class QWidget;
 // character, a NUL); it is a 32-bit or 16-bit Windows program and Wine lacks its 32-bit half;
 // it is a file only Windows opens (help, control panel) and Wine is not installed; its drive
 // letter is mapped by no prefix and Wine, which would make one, is not installed; a short
-// name in its Windows path ("PROGRA~1") fits several long names and nothing tells which.
+// name in its Windows path ("PROGRA~1") fits several long names and nothing tells which; Wine
+// was asked to start it and found no way to.
 enum class Opened {
     started,
     notFound,
@@ -43,7 +44,8 @@ enum class Opened {
     windowsProgramWithout32BitWine,
     windowsFileWithoutWine,
     unmappedDriveWithoutWine,
-    ambiguousShortName
+    ambiguousShortName,
+    wineCouldNotStart
 };
 
 // Whether nothing was found to open: neither the file nor, for a document or an address, a
@@ -70,6 +72,7 @@ constexpr bool foundNothing(Opened opened) {
     case Opened::windowsFileWithoutWine:
     case Opened::unmappedDriveWithoutWine:
     case Opened::ambiguousShortName:
+    case Opened::wineCouldNotStart:
         break;
     }
     return false;
