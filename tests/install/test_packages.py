@@ -86,10 +86,14 @@ class FreshMachine:
         closure = {}
         for stanza in shown.stdout.split("\n\n"):
             fields = dict(re.findall(r"^([\w-]+): (.*)$", stanza, re.M))
-            if fields.get("Package") in versions and fields["Package"] not in closure:
+            name = fields.get("Package")
+            # A package of a foreign architecture (wine32:i386) is named with it by apt-get.
+            foreign = "%s:%s" % (name, fields.get("Architecture"))
+            if foreign in versions:
+                name = foreign
+            if name in versions and name not in closure:
                 provides = {p.split()[0] for p in fields.get("Provides", "").split(",") if p}
-                closure[fields["Package"]] = (versions[fields["Package"]],
-                                              int(fields.get("Installed-Size", 0)), provides)
+                closure[name] = (versions[name], int(fields.get("Installed-Size", 0)), provides)
         self.assert_complete(versions, closure)
         return closure
 
