@@ -1136,8 +1136,8 @@ class Tenmado:
         menu = self.menu()
         return menu if menu and self.desktop.keyboard_held() else None
 
-    def choose_from_menu(self, *keys):
-        """Opens the resident menu from the tray icon and picks an item with the keyboard."""
+    def open_menu_from_icon(self):
+        """Clicks the tray icon until the resident menu is open and has the keyboard."""
         icon = wait_until(self.tray_icon, timeout=10, message="the icon in trayer")
         self.desktop.mousemove(*icon.centre)
         # While a window manager still holds the pointer from a window it has just mapped (as
@@ -1145,12 +1145,15 @@ class Tenmado:
         for attempt in range(3):
             self.desktop.click(1)
             try:
-                wait_until(self.menu_taking_keys, timeout=2 if attempt < 2 else 5,
-                           message="the resident menu with the keyboard")
-                break
+                return wait_until(self.menu_taking_keys, timeout=2 if attempt < 2 else 5,
+                                  message="the resident menu with the keyboard")
             except AssertionError:
                 if attempt == 2:
                     raise
+
+    def choose_from_menu(self, *keys):
+        """Opens the resident menu from the tray icon and picks an item with the keyboard."""
+        self.open_menu_from_icon()
         self.desktop.key(*keys)
         wait_until(lambda: not self.menus(), timeout=5, message="the menu to close")
 

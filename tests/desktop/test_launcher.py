@@ -81,11 +81,7 @@ class Launcher(DesktopTestCase):
 
     def open_launcher(self):
         """Through the tray icon's menu, as a user would without the bar."""
-        icon = wait_until(self.program.tray_icon, message="the tray icon")
-        self.desktop.mousemove(*icon.centre)
-        self.desktop.click(1)
-        wait_until(self.program.menu_taking_keys, timeout=5,
-                   message="the resident menu with the keyboard")
+        self.program.open_menu_from_icon()
         # 表示 (a sub-menu), then ランチャー.
         self.desktop.key("Down", "Down", "Return")
         return wait_until(self.panel, timeout=5, message="the launcher panel")
