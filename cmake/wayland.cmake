@@ -2,9 +2,10 @@
 # integration.
 #
 # The choice of path at start and the windows' side of the layer surfaces are tenmado_wayland,
-# a private part of the desktop's services. The layer surfaces themselves come from a shell integration plugin of Qt's
-# Wayland platform, built here only where the private headers of Qt's Wayland client library
-# are at hand: Debian ships them in no package, so scripts/qtwayland-source.sh unpacks the
+# a private part of the desktop's services. The layer surfaces themselves come from the
+# distribution's LayerShellQt where it is packaged for Qt 6; elsewhere (Debian 12) from a shell
+# integration plugin of Qt's Wayland platform, built here only where the private headers of
+# Qt's Wayland client library are at hand: Debian ships them in no package, so scripts/qtwayland-source.sh unpacks the
 # source package of the installed version into the build folder. Without them the program is
 # built all the same and says at run time that it cannot place the bar as a layer surface.
 include(GNUInstallDirs)
@@ -13,6 +14,23 @@ include(GNUInstallDirs)
 set(TENMADO_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/tenmado/plugins)
 file(RELATIVE_PATH plugins_from_bin /${CMAKE_INSTALL_BINDIR} /${TENMADO_PLUGIN_DIR})
 target_compile_definitions(tenmado_wayland PRIVATE TENMADO_PLUGIN_DIR="${plugins_from_bin}")
+
+# Where the distribution packages LayerShellQt for Qt 6 (Debian 13 and later), the windows get
+# their layer surfaces from it, through the toolkit's public API: no plugin of ours and no
+# private headers. It needs a toolkit that lets each window have a shell integration of its
+# own (Qt 6.5). Debian 12's LayerShellQt is for Qt 5, of major version 5.
+find_package(LayerShellQt 6 CONFIG QUIET)
+if(LayerShellQt_FOUND AND TARGET LayerShellQt::Interface AND Qt6Gui_VERSION VERSION_GREATER_EQUAL 6.5)
+    message(STATUS "Wayland layer surfaces: built, with LayerShellQt ${LayerShellQt_VERSION}")
+    set(layer_shell_qt ${CMAKE_CURRENT_SOURCE_DIR}/layer_shell_qt)
+    target_sources(tenmado_wayland PRIVATE
+        ${layer_shell_qt}/layer_windows.cpp ${layer_shell_qt}/layer_windows.h)
+    target_include_directories(tenmado_wayland PRIVATE ${layer_shell_qt})
+    target_link_libraries(tenmado_wayland PRIVATE LayerShellQt::Interface)
+    target_compile_definitions(tenmado_wayland PRIVATE TENMADO_LAYER_SHELL_QT)
+    set_property(GLOBAL PROPERTY TENMADO_LAYER_SURFACES layer-shell-qt)
+    return()
+endif()
 
 set(TENMADO_QTWAYLAND_SOURCE ${PROJECT_BINARY_DIR}/qtwayland-source CACHE PATH
     "Unpacked source of the installed Qt Wayland client library, for its private headers")
@@ -139,6 +157,7 @@ target_compile_definitions(tenmado_layer_shell PRIVATE
     TENMADO_QT_WAYLAND_VERSION="${Qt6WaylandClient_VERSION}")
 # The program checks at start that the plugin is the shell integration in use.
 target_compile_definitions(tenmado_wayland PRIVATE TENMADO_LAYER_SHELL_BUILT)
+set_property(GLOBAL PROPERTY TENMADO_LAYER_SURFACES plugin)
 target_link_libraries(tenmado_wayland PRIVATE Qt6::GuiPrivate)
 # Made with the program, since the program looks for it when it starts on such a desktop.
 add_dependencies(tenmado_wayland tenmado_layer_shell)

@@ -18,6 +18,9 @@ from desktop import Shot
 
 EXE = os.environ.get("TENMADO_EXE", "")
 ARTIFACTS = os.environ.get("TENMADO_ARTIFACTS", tempfile.gettempdir())
+# Where this build's layer surfaces come from: "plugin" (ours), "layer-shell-qt" (the
+# distribution's), or nowhere.
+LAYER_SURFACES = os.environ.get("TENMADO_LAYER_SURFACES", "")
 PLUGIN = os.path.join(
     os.path.dirname(EXE), "plugins", "wayland-shell-integration", "libtenmado-layer-shell.so"
 )
@@ -57,7 +60,7 @@ def missing():
     for tool in ("sway", "swaymsg", "grim", "setpriv", "convert"):
         if not shutil.which(tool):
             return "%s is not installed (scripts/deps.sh installs it)" % tool
-    if not os.path.exists(PLUGIN):
+    if not LAYER_SURFACES:
         return "this build has no layer surfaces (scripts/qtwayland-source.sh could not run)"
     if os.getuid() != 0:
         return "sway is started as user nobody, which needs root"
@@ -262,6 +265,8 @@ class Sway(unittest.TestCase):
         # No bar: nothing keeps a strip free.
         self.assertEqual(self.workspace()["rect"]["y"], 0)
 
+    @unittest.skipIf(LAYER_SURFACES != "plugin",
+                     "the layer surfaces come from the distribution's LayerShellQt, no plugin")
     def test_a_layer_surface_plugin_not_in_use_gives_the_stop_box(self):
         # Beside an executable copied elsewhere: no plugin, or a file that is none.
         copied, junk = (os.path.join(self.work, name) for name in ("copied", "junk"))

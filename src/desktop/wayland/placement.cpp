@@ -15,6 +15,9 @@
 
 #include <qpa/qplatformnativeinterface.h>
 #endif
+#ifdef TENMADO_LAYER_SHELL_QT
+#include "layer_windows.h"
+#endif
 
 #include <cstdio>
 #include <optional>
@@ -60,10 +63,12 @@ Placement x11Dock() {
 
 Placement layerSurface(const QString& pluginFolder) {
     setPlatform(QByteArrayLiteral("wayland"));
-    qputenv(shellVariable, QByteArray(shellsTried));
     // The launcher and the panels have their places on the screen, as on X11.
     qputenv(fixedPositionsVariable, QByteArrayLiteral("1"));
-    QCoreApplication::addLibraryPath(pluginFolder);
+    if (!pluginFolder.isEmpty()) {
+        qputenv(shellVariable, QByteArray(shellsTried));
+        QCoreApplication::addLibraryPath(pluginFolder);
+    }
     return {Placement::Mode::layerSurface, {}};
 }
 
@@ -73,6 +78,7 @@ QString noLayerSurfaces(const QString& compositor) {
         .arg(compositor);
 }
 
+#ifndef TENMADO_LAYER_SHELL_QT
 // A compositor with layer surfaces where this program cannot make one.
 Placement noPlugin(const Compositor& compositor) {
 #ifdef TENMADO_LAYER_SHELL_BUILT
@@ -84,6 +90,7 @@ Placement noPlugin(const Compositor& compositor) {
 #endif
     return {Placement::Mode::none, noLayerSurfaces(compositor.name())};
 }
+#endif
 
 #ifdef TENMADO_LAYER_SHELL_BUILT
 // The toolkit loads its shell integration with the first window; asked for it now, the program
@@ -117,6 +124,22 @@ Placement layerShellLoaded() {
                "(QT_DEBUG_PLUGINS=1 shows why)\n",
                stderr);
     return {Placement::Mode::none, noLayerSurfaces(compositorName)};
+}
+#endif
+
+#ifdef TENMADO_LAYER_SHELL_QT
+// The distribution's LayerShellQt, linked to the program, gives each window its role as it is
+// shown: there is nothing to load, only the platform to check.
+Placement layerShellQtInUse() {
+    qunsetenv(fixedPositionsVariable);
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) {
+        std::fputs("tenmado: the bar cannot be placed: the toolkit's Wayland platform did not "
+                   "load (QT_DEBUG_PLUGINS=1 shows why)\n",
+                   stderr);
+        return {Placement::Mode::none, noLayerSurfaces(compositorName)};
+    }
+    new LayerWindows(qApp);
+    return {Placement::Mode::layerSurface, {}};
 }
 #endif
 
@@ -157,9 +180,13 @@ Placement choosePlacement() {
     }
     compositorName = compositor.name();
     if (compositor.layerShell) {
+#ifdef TENMADO_LAYER_SHELL_QT
+        const QString plugin;
+#else
         const QString plugin = layerShellPluginFolder();
         if (plugin.isEmpty())
             return noPlugin(compositor);
+#endif
         say(compositor, "the bar is a layer surface across the top of the output");
         return layerSurface(plugin);
     }
@@ -185,6 +212,10 @@ Placement afterConnecting(const Placement& placement) {
 #ifdef TENMADO_LAYER_SHELL_BUILT
     if (placement.mode == Placement::Mode::layerSurface)
         return layerShellLoaded();
+#endif
+#ifdef TENMADO_LAYER_SHELL_QT
+    if (placement.mode == Placement::Mode::layerSurface)
+        return layerShellQtInUse();
 #endif
     return placement;
 }

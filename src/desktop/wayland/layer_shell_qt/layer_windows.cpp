@@ -1,0 +1,205 @@
+#include "layer_windows.h"
+
+#include "wayland/layer_roles.h"
+
+#include <LayerShellQt/Window>
+
+#include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QMoveEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+using Role = LayerShellQt::Window;
+
+constexpr char surfaceScope[] = "tenmado";
+// On a window given its role, and on one whose surface has been configured since it was last
+// shown.
+constexpr char hasRole[] = "tenmadoLayerRole";
+constexpr char exposed[] = "tenmadoLayerExposed";
+
+bool isPopup(const QWindow* window) {
+    return window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+}
+
+QWidget* widgetOf(QWindow* window) {
+    return QWidget::find(window->winId());
+}
+
+// A modal box goes over the window it comes from: within one layer the compositor may stack a
+// new surface under those already shown.
+Role::Layer layerOf(const QWindow* window) {
+    if (isPopup(window) || window->modality() != Qt::NonModal)
+        return Role::LayerOverlay;
+    const QVariant inFront = window->property(wayland::layer::inFront);
+    if (inFront.isValid() && !inFront.toBool())
+        return Role::LayerBottom;
+    return Role::LayerTop;
+}
+
+// A tip takes no keys; a menu takes them all while it is open; the bar none; the other windows
+// take them when clicked.
+Role::KeyboardInteractivity keysOf(const QWindow* window, bool strip) {
+    if (window->type() == Qt::Popup)
+        return Role::KeyboardInteractivityExclusive;
+    if (window->type() == Qt::ToolTip || strip)
+        return Role::KeyboardInteractivityNone;
+    return Role::KeyboardInteractivityOnDemand;
+}
+
+// Margins from the output's top-left corner, the output being the window's screen; the bar's
+// strip is no obstacle, since the launcher and the panels hang over its edge. A window flush
+// with the screen's bottom-right corner is anchored there instead and kept clear of the
+// panels' strips, which the toolkit does not know of: the compositor puts it in the corner of
+// the output's usable area, and keeps it there when the output's size changes.
+void place(QWindow* window, Role* role) {
+    const QRect geometry = window->geometry();
+    const QScreen* screen = window->screen();
+    const QRect whole = screen ? screen->geometry() : geometry;
+    const QPoint at = geometry.topLeft() - whole.topLeft();
+    if (geometry.bottomRight() == whole.bottomRight() && geometry.size() != whole.size()) {
+        role->setAnchors(Role::Anchors(Role::AnchorBottom | Role::AnchorRight));
+        role->setMargins(QMargins());
+        role->setExclusiveZone(0);
+    } else {
+        role->setAnchors(Role::Anchors(Role::AnchorTop | Role::AnchorLeft));
+        role->setMargins(QMargins(at.x(), at.y(), 0, 0));
+        role->setExclusiveZone(-1);
+    }
+}
+
+// The new state takes effect with the surface's next commit, which a drawing makes.
+void redraw(QWindow* window) {
+    if (QWidget* widget = widgetOf(window))
+        widget->update();
+    else
+        window->requestUpdate();
+}
+
+bool anOutputLeft() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [](const QScreen* s) { return !s->geometry().isEmpty(); });
+}
+
+// A new surface for a window whose surface the compositor closed (its output went away), made
+// by showing it again. Without an output the compositor would close the new one too: it waits
+// for the first to come, once the toolkit has moved the windows onto it.
+void remakeSurface(const QPointer<QWindow>& window) {
+    QWidget* widget = window ? widgetOf(window) : nullptr;
+    if (!widget || !widget->isVisible())
+        return;
+    if (!anOutputLeft()) {
+        auto* waiting = new QObject(window);
+        QObject::connect(qApp, &QGuiApplication::screenAdded, waiting, [window, waiting] {
+            delete waiting;
+            QMetaObject::invokeMethod(
+                qApp, [window] { remakeSurface(window); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    widget->hide();
+    widget->show();
+}
+
+// The compositor closes the surfaces on an output that goes away.
+void remakeSurfacesOn(const QScreen* screen) {
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (window->property(hasRole).toBool() && window->isVisible() && window->screen() == screen)
+            QMetaObject::invokeMethod(
+                qApp, [w = QPointer<QWindow>(window)] { remakeSurface(w); }, Qt::QueuedConnection);
+    }
+}
+
+// The surface's first configure is its placing by the compositor, which a window manager
+// would report as a move: a window that waits for that report to see whether it was put
+// elsewhere than it asked would otherwise take a later move for that report and undo it.
+void reportPlacing(QWindow* window) {
+    if (window->property(exposed).toBool() || !window->isExposed())
+        return;
+    window->setProperty(exposed, true);
+    if (QWidget* widget = widgetOf(window)) {
+        QMoveEvent placed(widget->pos(), widget->pos());
+        QCoreApplication::sendEvent(widget, &placed);
+    }
+}
+
+} // namespace
+
+LayerWindows::LayerWindows(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &remakeSurfacesOn);
+}
+
+// The window's state when it is shown, before its surface is made: the surface takes it then.
+void LayerWindows::giveRole(QWindow* window) {
+    const bool strip = window->property(wayland::layer::strip).toBool();
+    Role* role = Role::get(window);
+    window->setProperty(hasRole, true);
+    window->setProperty(exposed, false);
+    role->setScope(QString::fromLatin1(surfaceScope));
+    role->setScreenConfiguration(Role::ScreenFromQWindow);
+    // The closing is handled here: the window stays shown for the program.
+    role->setCloseOnDismissed(false);
+    role->setLayer(layerOf(window));
+    role->setKeyboardInteractivity(keysOf(window, strip));
+    if (strip) {
+        role->setAnchors(Role::Anchors(Role::AnchorTop | Role::AnchorLeft | Role::AnchorRight));
+        role->setMargins(QMargins());
+        role->setExclusiveZone(window->height());
+    } else {
+        place(window, role);
+    }
+}
+
+// What changes after the window was shown: its place, the bar's height, its layer.
+void LayerWindows::follow(QWindow* window, QEvent* event) {
+    const bool strip = window->property(wayland::layer::strip).toBool();
+    Role* role = Role::get(window);
+    switch (event->type()) {
+    case QEvent::Move:
+        if (!strip) {
+            place(window, role);
+            redraw(window);
+        }
+        break;
+    case QEvent::Resize:
+        if (strip)
+            role->setExclusiveZone(window->height());
+        break;
+    case QEvent::DynamicPropertyChange:
+        if (static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            wayland::layer::inFront) {
+            role->setLayer(layerOf(window));
+            redraw(window);
+        }
+        break;
+    case QEvent::Expose:
+        reportPlacing(window);
+        break;
+    default:
+        break;
+    }
+}
+
+bool LayerWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWindowType())
+        return false;
+    auto* window = static_cast<QWindow*>(watched);
+    if (window->parent())
+        return false;
+    if (event->type() == QEvent::Show)
+        giveRole(window);
+    else if (window->property(hasRole).toBool())
+        follow(window, event);
+    return false;
+}
