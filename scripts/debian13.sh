@@ -25,7 +25,7 @@ packages=(
     libx11-dev libqt6svg6 fonts-ipafont-gothic fonts-dejavu-extra
     dbus-daemon dbus-bin libglib2.0-bin python3
     qt6-wayland qt6-wayland-dev liblayershellqtinterface-dev libwayland-dev wayland-protocols
-    sway grim imagemagick waybar
+    sway swaybg grim imagemagick waybar
 )
 
 skip() {

@@ -74,7 +74,10 @@ class Sway(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
         os.chmod(self.work, 0o755)
         socket, ipc_socket = self.start_sway(
-            "sway", "output HEADLESS-1 resolution 1280x800 position 0,0\nxwayland disable\n",
+            # The desktop's grey as sway 1.7 clears it with no background set; later ones clear
+            # to black, which hides the windows' black outer edges from the screenshots.
+            "sway", "output HEADLESS-1 resolution 1280x800 position 0,0 bg #3F3F3F solid_color\n"
+            "xwayland disable\n",
             WLR_BACKENDS="headless")
         runtime = os.path.join(self.work, "runtime")
         os.mkdir(runtime, 0o700)
@@ -569,13 +572,19 @@ class Sway(unittest.TestCase):
     @unittest.skipIf(not POINTER or not shutil.which("waybar"),
                      "the tests' virtual pointer or waybar is missing")
     def test_the_palette_stays_clear_of_a_panel_along_the_bottom(self):
+        # Later waybars end at once without a session bus.
+        self.start_bus()
         config = os.path.join(self.work, "waybar.json")
         with open(config, "w") as f:
             # A clock that shows the minute changes what lies under the palette when the
             # minute turns between the two screenshots: this one shows the year.
             json.dump({"position": "bottom", "height": TRAY_HEIGHT, "modules-right": ["clock"],
                        "clock": {"format": "{:%Y}"}}, f)
-        waybar = subprocess.Popen(["waybar", "-c", config], env=self.env,
+        # Without it later waybars make the strip taller than asked, to fit the clock.
+        style = os.path.join(self.work, "waybar.css")
+        with open(style, "w") as f:
+            f.write("* { min-height: 0; }\n")
+        waybar = subprocess.Popen(["waybar", "-c", config, "-s", style], env=self.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.stop, waybar)
         self.assertTrue(wait_for(lambda: self.workspace()["rect"]["height"] == HEIGHT - TRAY_HEIGHT),
