@@ -25,7 +25,7 @@ packages=(
     libx11-dev libqt6svg6 fonts-ipafont-gothic fonts-dejavu-extra
     dbus-daemon dbus-bin libglib2.0-bin python3
     qt6-wayland qt6-wayland-dev liblayershellqtinterface-dev libwayland-dev wayland-protocols
-    sway swaybg grim imagemagick waybar
+    sway swaybg grim imagemagick waybar wtype
 )
 
 skip() {
@@ -135,7 +135,14 @@ build_and_test() {
         exit 1
     fi
     in_root ctest --test-dir /build --output-on-failure -j "$jobs" -L 'unit|windows'
-    in_root ctest --test-dir /build --output-on-failure -R '^desktop\.test_wayland_sway$'
+    # Each of the sway tests by name, with its result; all it printed when one failed.
+    local sway=$folder/sway.log
+    if ! in_root ctest --test-dir /build -V -R '^desktop\.test_wayland_sway$' >"$sway" 2>&1; then
+        cat "$sway"
+        exit 1
+    fi
+    sed -n 's/^[0-9]*: \(test_.*\) (.*) \.\.\. \(.*\)$/\1: \2/p' "$sway"
+    grep -E 'tests passed' "$sway"
 }
 
 make_base

@@ -552,11 +552,19 @@ class Sway(unittest.TestCase):
         self.swaymsg('[app_id="wlroots"]', "kill")
         self.assertTrue(wait_for(lambda: not inner_msg("-t", "get_outputs")), "the output stayed")
         inner_msg("create_output")
-        (output,) = wait_for(lambda: inner_msg("-t", "get_outputs"))
-        width, height = output["rect"]["width"], output["rect"]["height"]
-        area = wait_for(lambda: (a := inner_area()) and a["y"] == BAR_HEIGHT and a)
-        self.assertEqual(area, {"x": 0, "y": BAR_HEIGHT, "width": width,
-                                "height": height - BAR_HEIGHT})
+        # Later sways give the new output the size of its window in the outer sway a moment
+        # after making it.
+        def settled():
+            outputs, area = inner_msg("-t", "get_outputs"), inner_area()
+            if len(outputs) != 1 or not area:
+                return None
+            rect = outputs[0]["rect"]
+            full = {"x": 0, "y": BAR_HEIGHT, "width": rect["width"],
+                    "height": rect["height"] - BAR_HEIGHT}
+            return area == full and (rect["width"], rect["height"])
+
+        self.assertTrue(wait_for(settled), "the bar kept no strip on the new output")
+        width, height = settled()
 
         def back():
             shot = inner_shot("back")

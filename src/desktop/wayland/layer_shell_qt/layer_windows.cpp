@@ -34,25 +34,45 @@ QWidget* widgetOf(QWindow* window) {
     return QWidget::find(window->winId());
 }
 
+// A tip and a window with nothing to type into take no keys: a surface that asks for them in
+// the top layer keeps them from the user's windows on compositors that give it the keyboard
+// whenever it is mapped. A menu and a window lent the keyboard take them all while they are
+// shown. The other windows take them when clicked.
+Role::KeyboardInteractivity keysOf(const QWindow* window) {
+    if (window->type() == Qt::ToolTip || window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return Role::KeyboardInteractivityNone;
+    if (window->type() == Qt::Popup || window->property(wayland::layer::lent).toBool())
+        return Role::KeyboardInteractivityExclusive;
+    return Role::KeyboardInteractivityOnDemand;
+}
+
+// A window that takes keys when clicked, shown while one lent the keyboard is (the registration
+// dialog, opened from the launcher), comes from that one: it goes over it and takes the keys
+// from it while it is shown. sway gives them to a surface that asks for them when clicked only
+// once it is clicked, and never while one in a higher layer keeps them all.
+bool comesFromLentWindow(const QWindow* window) {
+    if (keysOf(window) != Role::KeyboardInteractivityOnDemand)
+        return false;
+    const QWindowList shown = QGuiApplication::topLevelWindows();
+    return std::any_of(shown.begin(), shown.end(), [window](const QWindow* other) {
+        return other != window && other->isVisible() &&
+               other->property(wayland::layer::lent).toBool();
+    });
+}
+
+Role::KeyboardInteractivity keysWhenShown(const QWindow* window) {
+    return comesFromLentWindow(window) ? Role::KeyboardInteractivityExclusive : keysOf(window);
+}
+
 // A modal box goes over the window it comes from: within one layer the compositor may stack a
 // new surface under those already shown.
 Role::Layer layerOf(const QWindow* window) {
-    if (isPopup(window) || window->modality() != Qt::NonModal)
+    if (isPopup(window) || window->modality() != Qt::NonModal || comesFromLentWindow(window))
         return Role::LayerOverlay;
     const QVariant inFront = window->property(wayland::layer::inFront);
     if (inFront.isValid() && !inFront.toBool())
         return Role::LayerBottom;
     return Role::LayerTop;
-}
-
-// A tip takes no keys; a menu takes them all while it is open; the bar none; the other windows
-// take them when clicked.
-Role::KeyboardInteractivity keysOf(const QWindow* window, bool strip) {
-    if (window->type() == Qt::Popup)
-        return Role::KeyboardInteractivityExclusive;
-    if (window->type() == Qt::ToolTip || strip)
-        return Role::KeyboardInteractivityNone;
-    return Role::KeyboardInteractivityOnDemand;
 }
 
 // Margins from the output's top-left corner, the output being the window's screen; the bar's
@@ -151,7 +171,7 @@ void LayerWindows::giveRole(QWindow* window) {
     // The closing is handled here: the window stays shown for the program.
     role->setCloseOnDismissed(false);
     role->setLayer(layerOf(window));
-    role->setKeyboardInteractivity(keysOf(window, strip));
+    role->setKeyboardInteractivity(keysWhenShown(window));
     if (strip) {
         role->setAnchors(Role::Anchors(Role::AnchorTop | Role::AnchorLeft | Role::AnchorRight));
         role->setMargins(QMargins());
