@@ -82,12 +82,14 @@ in_root() {
         DEBIAN_FRONTEND=noninteractive PYTHONDONTWRITEBYTECODE=1 "$@"
 }
 
+reachable() {
+    wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/trixie/Release"
+}
+
 # The base system, made aside and moved in place whole, so a run cut short makes it anew.
 make_base() {
     [ -f "$folder/base.done" ] && return 0
-    if ! wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/trixie/Release"; then
-        skip "Debian's registry ($mirror) cannot be reached"
-    fi
+    reachable || skip "Debian's registry ($mirror) cannot be reached"
     mkdir -p "$folder"
     if findmnt -rn -o TARGET | grep -q "^$folder/"; then
         echo "debian13: something is mounted under $folder; not touching it" >&2
@@ -106,6 +108,7 @@ make_base() {
 
 install_packages() {
     [ "$(cat "$folder/packages.done" 2>/dev/null)" = "${packages[*]}" ] && return 0
+    reachable || skip "Debian's registry ($mirror) cannot be reached"
     echo "debian13: installing the build's and the tests' packages"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     in_root apt-get update -qq

@@ -30,7 +30,7 @@ test_packages=(
     desktop-file-utils man-db lintian appstream dex
     clang libclang-rt-14-dev
     acl attr dosfstools fusefat
-    sway grim waybar weston mutter kwin-wayland xwayland wtype x11-apps
+    sway grim waybar weston mutter kwin-wayland xwayland wtype x11-apps debootstrap
     wine wine64 icoutils gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 wine32:i386
 )
 
