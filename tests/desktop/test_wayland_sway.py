@@ -268,6 +268,20 @@ class Sway(unittest.TestCase):
         # No bar: nothing keeps a strip free.
         self.assertEqual(self.workspace()["rect"]["y"], 0)
 
+    @unittest.skipIf(LAYER_SURFACES != "layer-shell-qt",
+                     "the layer surfaces come from the program's plugin")
+    def test_an_executable_copied_out_of_the_build_keeps_its_layer_surface(self):
+        # The distribution's LayerShellQt is linked: nothing has to be beside the executable.
+        copied = os.path.join(self.work, "copied")
+        os.mkdir(copied)
+        shutil.copy(EXE, copied)
+        program, err = self.run_program(os.path.join(copied, "tenmado"))
+        self.assertTrue(wait_for(lambda: self.workspace()["rect"]["y"] == BAR_HEIGHT),
+                        "no strip kept free: " + self.said(err))
+        self.assertEqual(self.windows(self.swaymsg("-t", "get_tree")), [])
+        self.assertIn("the bar is a layer surface", self.said(err))
+        self.assertIsNone(program.poll())
+
     @unittest.skipIf(LAYER_SURFACES != "plugin",
                      "the layer surfaces come from the distribution's LayerShellQt, no plugin")
     def test_a_layer_surface_plugin_not_in_use_gives_the_stop_box(self):
