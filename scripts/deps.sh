@@ -19,6 +19,12 @@ run_packages=(
     libwayland-dev wayland-protocols
     fonts-ipafont-gothic fonts-dejavu-extra
 )
+# From Debian 13 on, the layer surfaces come from the release's own LayerShellQt for Qt 6 (the
+# package of that name in Debian 12 is for Qt 5, which the build does not take).
+. /etc/os-release 2>/dev/null || true
+if [ "${ID:-}" = debian ] && [ "${VERSION_ID%%.*}" -ge 13 ] 2>/dev/null; then
+    run_packages+=(liblayershellqtinterface-dev)
+fi
 virtual_desktop_packages=(
     xvfb openbox trayer xdotool x11-utils python3
 )
