@@ -8,7 +8,8 @@ namespace wayland::layer {
 inline constexpr char strip[] = "tenmadoStrip";
 // false for the bottom layer (under other windows), true or unset for the top one.
 inline constexpr char inFront[] = "tenmadoInFront";
-// true for a window that has the keyboard all the time it is mapped, as a menu has.
+// true for a window that has the keyboard while it is mapped, as a menu has, until the pointer
+// leaves the program's windows.
 inline constexpr char lent[] = "tenmadoKeyboardLent";
 // The integration's key, as QT_WAYLAND_SHELL_INTEGRATION names it.
 inline constexpr char shellKey[] = "tenmado-layer-shell";

@@ -11,6 +11,7 @@
 #include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -102,12 +103,20 @@ bool comesFromLentWindow(const QWindow* window) {
     });
 }
 
+// The surfaces of this program, to know whether the pointer is on any of them.
+QList<LayerSurface*>& surfaces() {
+    static QList<LayerSurface*> all;
+    return all;
+}
+
 } // namespace
 
 LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow* window)
     : QWaylandShellSurface(window), m_version(shell->version()),
-      m_strip(window->window()->property(wayland::layer::strip).toBool()) {
+      m_strip(window->window()->property(wayland::layer::strip).toBool()),
+      m_lent(window->window()->property(wayland::layer::lent).toBool()) {
     QWindow* w = window->window();
+    surfaces().append(this);
     init(shell->get_layer_surface(window->wlSurface(), outputOf(w), layerNow(),
                                   QString::fromLatin1(surfaceNamespace)));
     const QRect geometry = w->geometry();
@@ -123,6 +132,7 @@ LayerSurface::LayerSurface(QtWayland::zwlr_layer_shell_v1* shell, QWaylandWindow
 }
 
 LayerSurface::~LayerSurface() {
+    surfaces().removeOne(this);
     destroy();
 }
 
@@ -234,12 +244,62 @@ void LayerSurface::setWindowPosition(const QPoint&) {
 }
 
 bool LayerSurface::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::DynamicPropertyChange &&
-        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
-            wayland::layer::inFront &&
-        m_version >= 2) {
-        set_layer(layerNow());
-        window()->commit();
+    switch (event->type()) {
+    case QEvent::DynamicPropertyChange:
+        if (static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+                wayland::layer::inFront &&
+            m_version >= 2) {
+            set_layer(layerNow());
+            window()->commit();
+        }
+        break;
+    case QEvent::Enter:
+        m_pointed = true;
+        if (m_lent)
+            lendKeys(true);
+        break;
+    case QEvent::Leave:
+        m_pointed = false;
+        // Once the toolkit has seen where the pointer went: onto another of our surfaces, the
+        // enter comes right after this leave.
+        QTimer::singleShot(0, &LayerSurface::keysAfterLeave);
+        break;
+    default:
+        break;
     }
     return false;
+}
+
+// A compositor keeps the keys with a surface that takes them all while it is mapped, over a
+// click on another window (where it has no keys on demand, that is every surface that takes
+// any): the next key would still reach the launcher, and Return start an entry the user did
+// not choose. The program cannot see that click, but it sees the pointer leave its surfaces on
+// its way there: the keys go back to the user's windows then, while the launcher stays shown.
+// The compositor hands them to the window the user had them in, or the one clicked meanwhile.
+// A launcher shown from a key binding, the pointer resting elsewhere, keeps them until then.
+void LayerSurface::keysAfterLeave() {
+    const QList<LayerSurface*>& all = surfaces();
+    if (std::any_of(all.begin(), all.end(), [](const LayerSurface* s) { return s->m_pointed; }))
+        return;
+    for (LayerSurface* surface : all) {
+        if (surface->m_lent)
+            surface->lendKeys(false);
+    }
+}
+
+void LayerSurface::lendKeys(bool lent) {
+    if (lent == m_keysLent)
+        return;
+    m_keysLent = lent;
+    set_keyboard_interactivity(lent ? keyboard_interactivity_exclusive
+                                    : keyboard_interactivity_none);
+    window()->commit();
+}
+
+// A lent window brought forward (shown again while shown) takes the keys back, as the pointer
+// coming back onto it does.
+bool LayerSurface::requestActivate() {
+    if (m_lent)
+        lendKeys(true);
+    return true;
 }

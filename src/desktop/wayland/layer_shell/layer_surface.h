@@ -23,7 +23,7 @@ public:
     void applyConfigure() override;
     void setWindowGeometry(const QRect& rect) override;
     void setWindowPosition(const QPoint& position) override;
-    bool requestActivate() override { return true; }
+    bool requestActivate() override;
 
 protected:
     void zwlr_layer_surface_v1_configure(uint32_t serial, uint32_t width, uint32_t height) override;
@@ -33,10 +33,15 @@ protected:
 private:
     void place(const QRect& geometry);
     uint32_t layerNow() const;
+    void lendKeys(bool lent);
+    static void keysAfterLeave();
 
     int m_version;
     bool m_strip;
     bool m_configured = false;
+    bool m_lent;
+    bool m_keysLent = true;
+    bool m_pointed = false;
     uint32_t m_serial = 0;
     QSize m_pendingSize;
     QRegion m_exposeRegion;
