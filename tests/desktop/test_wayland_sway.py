@@ -734,8 +734,9 @@ class Sway(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not self.launcher_shown(), 5), "Escape did not hide it")
         self.assert_types_into(keys, "with the help panel shown")
 
-    @unittest.skipIf(NO_TYPING, NO_TYPING)
-    def test_the_launcher_takes_the_keys_and_gives_them_back(self):
+    def second_entry_recorder(self):
+        """Entries whose second one writes a line to a file when started; how many times it
+        was started."""
         started = os.path.join(self.work, "started.txt")
         recorder = os.path.join(self.work, "second-entry.sh")
         with open(recorder, "w") as f:
@@ -743,11 +744,20 @@ class Sway(unittest.TestCase):
         os.chmod(recorder, 0o755)
         self.write_entries("[EXE]\r\nTitle0=First\r\nEXE_N0=/bin/true\r\n"
                            "Title1=Second\r\nEXE_N1=%s\r\n" % recorder)
-        keys = self.user_window()
-        self.start_program()
 
         def starts():
-            return os.path.exists(started) and len(open(started).read().split())
+            if not os.path.exists(started):
+                return 0
+            with open(started) as f:
+                return len(f.read().split())
+
+        return starts
+
+    @unittest.skipIf(NO_TYPING, NO_TYPING)
+    def test_the_launcher_takes_the_keys_and_gives_them_back(self):
+        starts = self.second_entry_recorder()
+        keys = self.user_window()
+        self.start_program()
 
         for hide in ("Escape", "a start", "the command again"):
             with self.subTest(hidden_by=hide):
@@ -766,6 +776,51 @@ class Sway(unittest.TestCase):
                                 "the launcher did not hide")
                 self.assert_types_into(keys, "after " + hide)
         self.assertEqual(self.typed(keys), ["X"] * 3)
+
+    @unittest.skipIf(not POINTER or NO_TYPING, NO_TYPING or "no virtual pointer was built")
+    def test_a_click_on_the_users_window_takes_the_keys_from_the_launcher(self):
+        starts = self.second_entry_recorder()
+        keys = self.user_window()
+        on_launcher, on_bar, on_window = (85, 100), (700, 8), (700, 500)
+        # A mouse plugged in for the whole test, resting on the user's window.
+        mouse = subprocess.Popen([POINTER, *map(str, on_window), str(WIDTH), str(HEIGHT), "plug"],
+                                 env=self.env)
+        self.addCleanup(self.stop, mouse)
+        self.assertTrue(wait_for(lambda: any(s["capabilities"] & 1 for s in
+                                             self.swaymsg("-t", "get_seats"))), "no pointer")
+        self.start_program()
+        # Shown from a key binding with the mouse resting on the user's window, the launcher
+        # has the keys until the pointer has been on it and left.
+        self.command("--launcher")
+        self.assertTrue(wait_for(self.launcher_shown, 5), "no launcher")
+        self.type("-k", "Down", "-k", "Down", "-k", "Return")
+        self.assertTrue(wait_for(lambda: starts() == 1, 10),
+                        "Down Down Return did not start the second entry")
+        self.assertTrue(wait_for(lambda: not self.launcher_shown(), 5), "the launcher stayed")
+        for opened_by in ("a click on its title", "the command, the pointer then onto it"):
+            with self.subTest(opened_by=opened_by):
+                if opened_by == "a click on its title":
+                    self.click(64, 8)  # "ファイル"
+                else:
+                    self.command("--launcher")
+                    self.assertTrue(wait_for(self.launcher_shown, 5), "no launcher")
+                    self.click(*on_launcher, "move")
+                self.assertTrue(wait_for(self.launcher_shown, 5), "no launcher")
+                # Over the bar the pointer is still on the program's own windows.
+                self.click(*on_bar, "move")
+                before = len(self.typed(keys))
+                self.type("-k", "Down", "-k", "Down")
+                self.click(*on_window)
+                self.type("-k", "Return")
+                self.assertTrue(wait_for(lambda: self.typed(keys)[before:] == ["Return"], 5),
+                                "the Return after the click did not reach the clicked window")
+                self.assertEqual(starts(), 1, "the Return started the launcher's pointed entry")
+                self.assertTrue(self.launcher_shown(), "the click hid the launcher")
+                # The pointer back on the launcher takes the keys again.
+                self.click(*on_launcher, "move")
+                self.type("-k", "Escape")
+                self.assertTrue(wait_for(lambda: not self.launcher_shown(), 5),
+                                "the launcher did not take the keys back")
 
     @unittest.skipIf(not POINTER or NO_TYPING, NO_TYPING or "no virtual pointer was built")
     def test_the_registration_dialog_takes_the_keys(self):

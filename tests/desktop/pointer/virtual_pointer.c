@@ -1,8 +1,11 @@
 /* Moves a pointer of its own to a point of the output and clicks there, as a mouse would:
  *
- *   virtual_pointer X Y WIDTH HEIGHT [right|move]
+ *   virtual_pointer X Y WIDTH HEIGHT [right|move|plug]
  *
  * with the left button, or the right one when asked; `move` moves it there alone, in one jump.
+ * `plug` moves it there and keeps it plugged in until the program is ended, as a user's mouse
+ * is: the seat has a pointer only while a device is, and a client's pointer leaves its surface
+ * whenever the last device goes.
  * The compositor (sway, or another that offers virtual pointers) must be named by
  * WAYLAND_DISPLAY. Ends with 0 once the compositor has taken every event. */
 #define _POSIX_C_SOURCE 200809L
@@ -57,12 +60,13 @@ static void send(struct wl_display* display, struct zwlr_virtual_pointer_v1* poi
 int main(int argc, char** argv) {
     const char* how = argc == 6 ? argv[5] : "";
     if (argc < 5 || argc > 6 ||
-        (argc == 6 && strcmp(how, "right") != 0 && strcmp(how, "move") != 0)) {
-        fputs("usage: virtual_pointer X Y WIDTH HEIGHT [right|move]\n", stderr);
+        (argc == 6 && strcmp(how, "right") != 0 && strcmp(how, "move") != 0 &&
+         strcmp(how, "plug") != 0)) {
+        fputs("usage: virtual_pointer X Y WIDTH HEIGHT [right|move|plug]\n", stderr);
         return 2;
     }
     const uint32_t button = strcmp(how, "right") == 0 ? buttonRight : buttonLeft;
-    const int click = strcmp(how, "move") != 0;
+    const int click = argc == 5 || strcmp(how, "right") == 0;
     const uint32_t x = (uint32_t)atoi(argv[1]), y = (uint32_t)atoi(argv[2]);
     const uint32_t width = (uint32_t)atoi(argv[3]), height = (uint32_t)atoi(argv[4]);
     struct wl_display* display = wl_display_connect(NULL);
@@ -88,6 +92,11 @@ int main(int argc, char** argv) {
         send(display, pointer);
         zwlr_virtual_pointer_v1_button(pointer, now(), button, released);
         send(display, pointer);
+    }
+    if (strcmp(how, "plug") == 0) {
+        while (wl_display_dispatch(display) != -1)
+            ;
+        return 0;
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
     zwlr_virtual_pointer_manager_v1_destroy(found.manager);
