@@ -39,25 +39,35 @@ std::optional<int> rowAfterKey(int key, int pointed) {
     }
 }
 
-// Why `opened` came to nothing for the entry `path`, in the user's words.
-QString whyNot(Opened opened, const QString& path) {
+// Why Wine could not start a Windows program or open a Windows file; empty for any other
+// outcome.
+QString wineReason(Opened opened) {
     switch (opened) {
-    case Opened::notFound:
-    case Opened::folderNotFound:
-        return QStringLiteral("ファイルが見つかりません。");
-    case Opened::noApplication:
-        return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
-    case Opened::noAddressApplication:
-        return QStringLiteral("この種類のアドレスを開くアプリケーションがありません。");
-    case Opened::otherHost:
-        return QStringLiteral("ほかのコンピュータにあるファイルは開けません。");
-    case Opened::notAllowed:
-        return QStringLiteral("開くことが許可されていません。");
-    case Opened::noDesktopLibrary:
-        return QStringLiteral("ファイルを開くライブラリ libgio-2.0 を読み込めません。");
     case Opened::windowsProgramWithoutWine:
         return QStringLiteral("Windows のプログラムです。Wine をインストールすると起動できます"
                               "（Debian のパッケージ: wine）。");
+    case Opened::wineCouldNotStart:
+        return QStringLiteral(
+            "Wine が起動できませんでした（Windows のプログラムでないか、壊れています）。");
+    case Opened::windowsFileWithoutWine:
+        return QStringLiteral("Windows のヘルプかコントロール パネルのファイルです。Wine を"
+                              "インストールすると開けます（Debian のパッケージ: wine）。");
+    case Opened::windowsProgramWithout32BitWine:
+        return QStringLiteral(
+            "32 ビットか 16 ビットの Windows プログラムです。それを起動する"
+            " 32 ビットの Wine がありません。root で「dpkg --add-architecture i386」、"
+            "「apt-get update」、「apt-get install wine32:i386」を実行すると"
+            "起動できます。");
+    default:
+        break;
+    }
+    return {};
+}
+
+// Why a Windows path leads nowhere: its drive or share, its spelling, its short names; empty
+// for any other outcome.
+QString windowsPathReason(Opened opened, const QString& path) {
+    switch (opened) {
     case Opened::unmappedDrive:
         return QStringLiteral("ドライブ %1 は Wine に割り当てられていません。"
                               "winecfg の「ドライブ」で割り当てられます。")
@@ -80,24 +90,37 @@ QString whyNot(Opened opened, const QString& path) {
                               "わからないため、長い名前で登録し直してください。")
             .arg(wine::shortNameChoices(path).size())
             .arg(wine::shortNameChoices(path).join(QStringLiteral("、")));
-    case Opened::wineCouldNotStart:
-        return QStringLiteral(
-            "Wine が起動できませんでした（Windows のプログラムでないか、壊れています）。");
-    case Opened::windowsFileWithoutWine:
-        return QStringLiteral("Windows のヘルプかコントロール パネルのファイルです。Wine を"
-                              "インストールすると開けます（Debian のパッケージ: wine）。");
     case Opened::leavesWindowsDrive:
         return QStringLiteral("このパスは %1 の外を指しています。").arg(wine::windowsRoot(path));
     case Opened::invalidWindowsPath:
         return QStringLiteral("Windows のパスとして正しくありません（制御文字を含んでいます）。");
-    case Opened::windowsProgramWithout32BitWine:
-        return QStringLiteral(
-            "32 ビットか 16 ビットの Windows プログラムです。それを起動する"
-            " 32 ビットの Wine がありません。root で「dpkg --add-architecture i386」、"
-            "「apt-get update」、「apt-get install wine32:i386」を実行すると"
-            "起動できます。");
-    case Opened::started:
-    case Opened::couldNotStart:
+    default:
+        break;
+    }
+    return {};
+}
+
+// Why `opened` came to nothing for the entry `path`, in the user's words.
+QString whyNot(Opened opened, const QString& path) {
+    switch (opened) {
+    case Opened::notFound:
+    case Opened::folderNotFound:
+        return QStringLiteral("ファイルが見つかりません。");
+    case Opened::noApplication:
+        return QStringLiteral("この種類のファイルを開くアプリケーションがありません。");
+    case Opened::noAddressApplication:
+        return QStringLiteral("この種類のアドレスを開くアプリケーションがありません。");
+    case Opened::otherHost:
+        return QStringLiteral("ほかのコンピュータにあるファイルは開けません。");
+    case Opened::notAllowed:
+        return QStringLiteral("開くことが許可されていません。");
+    case Opened::noDesktopLibrary:
+        return QStringLiteral("ファイルを開くライブラリ libgio-2.0 を読み込めません。");
+    default:
+        if (QString words = wineReason(opened); !words.isEmpty())
+            return words;
+        if (QString words = windowsPathReason(opened, path); !words.isEmpty())
+            return words;
         break;
     }
     return QStringLiteral("起動できませんでした。");
