@@ -6,10 +6,12 @@
 #include "desktop/desktop_shell.h"
 #include "forms/dialogs.h"
 #include "forms/fonts.h"
+#include "forms/icon_pictures.h"
 #include "product/product.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 
 #include <cstdio>
 #include <optional>
@@ -41,10 +43,10 @@ std::optional<int> answered(const CommandLine& line, const QStringList& argument
 void setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("tenmado"));
     // Every window shows the program's own icon to the window manager and the task switcher.
-    QIcon icon;
+    QStringList sizes;
     for (const int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/art/icons/tenmado-%1.png").arg(size));
-    QApplication::setWindowIcon(icon);
+        sizes.append(QStringLiteral(":/art/icons/tenmado-%1.png").arg(size));
+    QApplication::setWindowIcon(IconPictures::icon(sizes));
     // The program lives in the tray: hiding its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     fonts::installSubstitutes();

@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "core/tray_message.h"
+#include "forms/icon_pictures.h"
 #include "forms/screen.h"
 #include "notify_area.h"
 #include "product/product.h"
@@ -17,9 +18,8 @@ Form7::Form7(Commands& commands, WId& TrayHwnd)
     setWindowTitle(product::name());
     setTwipsGeometry(10320, 6330, 1035, 720);
     // The small face is drawn for the tray's size; scaling the large one down blurs it.
-    QIcon face(QStringLiteral(":/art/face.png"));
-    face.addFile(QStringLiteral(":/art/face16.png"));
-    setWindowIcon(face);
+    setWindowIcon(
+        IconPictures::icon({QStringLiteral(":/art/face.png"), QStringLiteral(":/art/face16.png")}));
     buildMenu();
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &TrayIcon::pressed, this, &Form7::trayPressed);
