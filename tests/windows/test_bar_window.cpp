@@ -135,7 +135,7 @@ void BarWindowTest::clockRedrawsOnlyForANewTime() {
     UpdateCounter counter;
     b->installEventFilter(&counter);
     b->Label1->installEventFilter(&counter);
-    // A wake-up within the same minute (a zone file touched, say) draws nothing.
+    // A wake-up within the same minute (the clock set by a second, say) draws nothing.
     m_shell->setClock(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 59)));
     QCoreApplication::processEvents();
     QCOMPARE(counter.updates, 0);
