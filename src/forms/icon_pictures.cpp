@@ -1,5 +1,7 @@
 #include "forms/icon_pictures.h"
 
+#include "forms/pictures.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -7,7 +9,7 @@
 IconPictures::IconPictures(const QStringList& files) {
     for (const QString& file : files) {
         // Loaded as an image: a picture loaded from its file is kept in the shared cache too.
-        const QPixmap picture = QPixmap::fromImage(QImage(file));
+        const QPixmap picture = QPixmap::fromImage(pictures::png(file));
         if (!picture.isNull())
             m_pictures.append(picture);
     }

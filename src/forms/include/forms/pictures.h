@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -10,5 +11,8 @@ namespace pictures {
 // picture drawn at twice the size (<name>@2x.png), taken as it is at twice the density and
 // scaled down smoothly in between, so nothing is ever blown up pixel by pixel.
 QPixmap picture(const QString& name);
+
+// The PNG file at `path`, read without looking for any other kind of picture.
+QImage png(const QString& path);
 
 } // namespace pictures
