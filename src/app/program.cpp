@@ -3,6 +3,7 @@
 #include "bar/bar_window.h"
 #include "core/resident_window.h"
 #include "desktop/shell.h"
+#include "forms/heap.h"
 #include "forms/screen.h"
 #include "forms/twips.h"
 #include "launcher/entry_store.h"
@@ -159,6 +160,8 @@ void Program::settle() {
 // that changed. What it costs is what the panel keeps for its showings.
 void Program::warmUpLauncher() {
     form5().prepare();
+    // The look-ups free far more than the program keeps for the rest of its life.
+    heap::giveBackFreed();
 }
 
 void Program::carryOut(StartCommand command) {
