@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,6 +100,15 @@ void runEventLoopFor(int ms) {
     loop.exec();
 }
 
+// Resident memory in kB, as the kernel counts it.
+long residentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const auto at = static_cast<size_t>(p * double(v.size() - 1) + 0.5);
@@ -150,6 +160,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> ms;
     double first = 0;
     QElapsedTimer clock;
+    long residentAfterFirst = 0;
     for (int i = 0; i <= iterations; ++i) {
         clock.start();
         const int paintedBefore = paints.count;
@@ -171,7 +182,13 @@ int main(int argc, char* argv[]) {
         }
         launcher->trigger(); // hides it again, outside the measured time
         runEventLoopFor(settleMs);
+        if (i == 0)
+            residentAfterFirst = residentKb();
+        if (qEnvironmentVariableIsSet("BENCH_RESIDENT_EVERY") &&
+            i % qEnvironmentVariableIntValue("BENCH_RESIDENT_EVERY") == 0)
+            std::fprintf(stderr, "%d %ld\n", i, residentKb());
     }
+    const long residentAfterLast = residentKb();
     std::printf("launcher shown and painted, 25 entries with icons (%lld programs, %lld "
                 "pictures), %d runs\n",
                 qlonglong(std::count_if(paths.begin(), paths.end(),
@@ -184,5 +201,7 @@ int main(int argc, char* argv[]) {
     std::printf("median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms\n", percentile(ms, 0.5),
                 percentile(ms, 0.95), *std::min_element(ms.begin(), ms.end()),
                 *std::max_element(ms.begin(), ms.end()));
+    std::printf("resident memory after the first showing %ld kB, after the last %ld kB: %+ld kB\n",
+                residentAfterFirst, residentAfterLast, residentAfterLast - residentAfterFirst);
     return 0;
 }

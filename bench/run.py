@@ -50,6 +50,9 @@ def parse():
     a.add_argument("--starts", type=int, default=8, help="rounds of the start figures")
     a.add_argument("--moves", type=int, default=60, help="pointer moves timed to the screen")
     a.add_argument("--showings", type=int, default=20, help="showings of the launcher a round")
+    a.add_argument("--long-showings", type=int, default=1000,
+                   help="showings of the launcher in each round of the memory figure")
+    a.add_argument("--long-rounds", type=int, default=2, help="rounds of the memory figure")
     a.add_argument("--exe", help="the program to measure (default: build/tenmado, built)")
     a.add_argument("--launcher-bench", help="the launcher benchmark (default: built)")
     a.add_argument("--no-build", action="store_true")
@@ -168,15 +171,48 @@ class MapWatch:
         self.process.wait()
 
 
-def second_program(desktop):
+def second_program(desktop, wrapper=(), log_name="tenmado-hidden"):
     """Another Tenmado on the same desktop. One program runs per user and display, so this one
     is given a runtime folder of its own, where it finds no program already running."""
     program = Tenmado(desktop)
     runtime = os.path.join(program.folder, "runtime")
     os.makedirs(runtime, mode=0o700)
-    program.process = desktop.spawn([program.exe], env=dict(desktop.env, XDG_RUNTIME_DIR=runtime),
-                                    cwd=desktop.root, log_name="tenmado-hidden")
+    program.process = desktop.spawn([*wrapper, program.exe],
+                                    env=dict(desktop.env, XDG_RUNTIME_DIR=runtime),
+                                    cwd=desktop.root, log_name=log_name)
     return program
+
+
+class EtcChurn:
+    """A program that sees, in a mount namespace of its own, a copy of /etc in which a file is
+    made and removed `per_minute` times a minute, as package installs and settings tools do;
+    nothing outside the copy changes. Needs root; None without."""
+
+    def __init__(self, desktop, per_minute=12):
+        self.copy = os.path.join(desktop.root, "etc-copy")
+        os.makedirs(self.copy)
+        subprocess.run(["cp", "-a", "/etc/.", self.copy], stderr=subprocess.DEVNULL)
+        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" /etc && exec "$@"', self.copy]
+        self.program = second_program(desktop, wrapper, "tenmado-etc")
+        self.pause = 60.0 / per_minute
+        self.done = threading.Event()
+        threading.Thread(target=self._churn, daemon=True).start()
+
+    @staticmethod
+    def possible():
+        return os.geteuid() == 0 and shutil.which("unshare") is not None
+
+    def _churn(self):
+        path = os.path.join(self.copy, "tenmado-bench.conf")
+        while not self.done.wait(self.pause):
+            with open(path + ".new", "w") as f:
+                f.write("changed\n")
+            os.rename(path + ".new", path)
+            os.remove(path)
+
+    def stop(self):
+        self.done.set()
 
 
 def start_bare(desktop, mode=None, env=None):
@@ -444,7 +480,7 @@ def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
     of the same rows, in alternating rounds: the first showing 0.3 s after the start (with the
     page cache emptied just before it when cold), then showings more."""
     screen = desktop.screen()
-    results = {k: {"first": [], "warm": [], "stolen": []} for k in ("tenmado", "popup")}
+    results = {k: {"first": [], "warm": [], "stolen": [], "grown": []} for k in ("tenmado", "popup")}
     tenmado = Tenmado(desktop)
     write_entries(tenmado, paths)
 
@@ -475,6 +511,7 @@ def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
             results[kind]["first"].append((at - released) * 1000)
             if cold:
                 continue
+            resident = rss_kb(process.pid)
             stolen, since = stolen_ms(), time.monotonic()
             for _ in range(showings):
                 press_release(xtest)
@@ -487,6 +524,7 @@ def on_screen(desktop, xtest, paths, rounds, showings, cold=False):
                     raise SystemExit("the %s panel did not show again" % kind)
                 results[kind]["warm"].append((at - released) * 1000)
             results[kind]["stolen"].append((stolen_ms() - stolen) / (time.monotonic() - since))
+            results[kind]["grown"].append(rss_kb(process.pid) - resident)
         finally:
             desktop.end(process)
             xtest.move(*STILL)
@@ -593,6 +631,9 @@ def main():
 
         print("launcher on the screen, %d rounds ..." % ROUNDS, file=sys.stderr)
         screen_launcher = on_screen(desktop, xtest, paths, ROUNDS, ARGS.showings)
+        print("launcher on the screen, %d showings, %d rounds ..."
+              % (ARGS.long_showings, ARGS.long_rounds), file=sys.stderr)
+        long_launcher = on_screen(desktop, xtest, paths, ARGS.long_rounds, ARGS.long_showings)
         can_drop = os.geteuid() == 0
         cold_screen = on_screen(desktop, xtest, paths, ROUNDS, 0, cold=True) if can_drop else None
 
@@ -611,10 +652,13 @@ def main():
         wait_until(lambda: any(screen.pixel(x, 10) != (204, 204, 204) for x in range(258, 295)),
                    timeout=10, message="the eyes")
         hidden = second_program(desktop)
+        churn = EtcChurn(desktop) if EtcChurn.possible() else None
         bare = start_bare(desktop, "--clock")
         xeyes = start_xeyes(desktop)
         time.sleep(3)
         pids = {"hidden": hidden.pid, "shown": shown.pid, "bare": bare.pid, "xeyes": xeyes.pid}
+        if churn:
+            pids["etc"] = churn.program.pid
         marks = []
         mark = lambda: marks.append((time.monotonic(),
                                      {name: counters(pid) for name, pid in pids.items()}))
@@ -631,6 +675,9 @@ def main():
             if process.poll() is not None:
                 sys.exit("the program with the eyes %s ended during the idle figure" % name)
         desktop.end(hidden.process)
+        if churn:
+            churn.stop()
+            desktop.end(churn.program.process)
         # The second program's bar and tray icon going away changes the desktop the first one
         # lies on (about a hundred wakeups' worth of answers in the next second): the pointer's
         # rounds begin once those answers are over.
@@ -661,7 +708,13 @@ def main():
               "xeyes")
     table.row("idle, eyes shown, still: wakeups a minute", idle["shown"], idle["xeyes"], "/min",
               "xeyes")
-    table.note("idle: %d windows of about a minute in %g minutes" % (len(idle["hidden"]), m))
+    if "etc" in idle:
+        table.row("idle, /etc changing 12 times a minute", idle["etc"], idle["hidden"], "/min",
+                  "the same, /etc left alone")
+        table.row("idle, /etc changing 12 times a minute", idle["etc"], 1, "/min",
+                  "one a minute")
+    table.note("idle: %d windows of about a minute in %g minutes, the first from 3 s after the "
+               "start" % (len(idle["hidden"]), m))
     for hz, measured in moves.items():
         s = ARGS.moving / ROUNDS
         rounds = [r for r, _ in measured]
@@ -698,6 +751,9 @@ def main():
               per_round_worst(screen_launcher["tenmado"]["warm"], ROUNDS),
               16.7, "ms", "one frame at 60 Hz")
     table.note(STOLEN + ", ".join("%.0f" % v for v in screen_launcher["tenmado"]["stolen"]))
+    table.row("launcher on screen: %d showings, memory grown" % ARGS.long_showings,
+              long_launcher["tenmado"]["grown"], long_launcher["popup"]["grown"], "kB",
+              "minimal Qt popup, same rows")
     if cold_screen:
         table.row("launcher on screen: first, page cache empty", cold_screen["tenmado"]["first"],
                   cold_screen["popup"]["first"], "ms", "minimal Qt popup, same rows")
