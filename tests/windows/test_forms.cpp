@@ -1,6 +1,7 @@
 #include "forms/colors.h"
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "forms/icon_pictures.h"
 
 #include <QDialog>
 #include <QFontInfo>
@@ -70,6 +71,8 @@ private slots:
     void showingShownFormBringsItForward();
     void windowManagerCloseOnlyHides();
     void mouseEventsCarryButtonAndTwips();
+    void iconPicturesOnlyScaleDown_data();
+    void iconPicturesOnlyScaleDown();
 };
 
 void FormsTest::controlsStackEarlierCreatedOnTop() {
@@ -289,6 +292,36 @@ void FormsTest::mouseEventsCarryButtonAndTwips() {
     QCOMPARE(up[1], (QVariantList{4, 1, 15, 15}));
     QCOMPARE(up[2].at(0).toInt(), 1);
     QCOMPARE(click.size(), 1);
+}
+
+void FormsTest::iconPicturesOnlyScaleDown_data() {
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("from");
+    QTest::newRow("a size it has") << 16 << 16 << 16;
+    QTest::newRow("between two: the larger, scaled down") << 22 << 22 << 24;
+    QTest::newRow("above them all: the largest as it is") << 128 << 64 << 64;
+    QTest::newRow("below them all: the smallest, scaled down") << 8 << 8 << 16;
+}
+
+void FormsTest::iconPicturesOnlyScaleDown() {
+    QFETCH(int, asked);
+    QFETCH(int, given);
+    QFETCH(int, from);
+    QStringList files;
+    for (const int size : {16, 24, 32, 48, 64})
+        files << QStringLiteral(":/art/icons/tenmado-%1.png").arg(size);
+    const QIcon icon = IconPictures::icon(files);
+    QCOMPARE(icon.availableSizes().size(), 5);
+    const QPixmap pixmap = icon.pixmap(QSize(asked, asked), 1.0);
+    QCOMPARE(pixmap.size(), QSize(given, given));
+    // The picture drawn for the size it was taken from, not one blown up from a smaller one.
+    const QImage drawn = QImage(QStringLiteral(":/art/icons/tenmado-%1.png").arg(from))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage expected =
+        from == given ? drawn
+                      : drawn.scaled(given, given, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
 }
 
 QTEST_MAIN(FormsTest)
