@@ -11,6 +11,7 @@
 #include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,6 +26,9 @@ constexpr char surfaceScope[] = "tenmado";
 // shown.
 constexpr char hasRole[] = "tenmadoLayerRole";
 constexpr char exposed[] = "tenmadoLayerExposed";
+// On a window the pointer is on, and on a lent window that has the keys now.
+constexpr char pointed[] = "tenmadoLayerPointed";
+constexpr char keysHeld[] = "tenmadoLayerKeysHeld";
 
 bool isPopup(const QWindow* window) {
     return window->type() == Qt::Popup || window->type() == Qt::ToolTip;
@@ -104,6 +108,47 @@ void redraw(QWindow* window) {
         window->requestUpdate();
 }
 
+bool isLent(const QWindow* window) {
+    return window->property(wayland::layer::lent).toBool();
+}
+
+void holdKeys(QWindow* window, bool hold) {
+    if (window->property(keysHeld).toBool() == hold)
+        return;
+    window->setProperty(keysHeld, hold);
+    Role::get(window)->setKeyboardInteractivity(hold ? Role::KeyboardInteractivityExclusive
+                                                     : Role::KeyboardInteractivityNone);
+    redraw(window);
+}
+
+// A compositor keeps the keys with a surface that takes them all while it is mapped, over a
+// click on another window: the next key would still reach the launcher, and Return start an
+// entry the user did not choose. The program cannot see that click, but it sees the pointer
+// leave its surfaces on its way there: the keys go back to the user's windows then, while the
+// launcher stays shown. A launcher shown from a key binding, the pointer resting elsewhere,
+// keeps them until then.
+void keysAfterLeave() {
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    if (std::any_of(windows.begin(), windows.end(), [](const QWindow* w) {
+            return w->isVisible() && w->property(pointed).toBool();
+        }))
+        return;
+    for (QWindow* window : windows) {
+        if (window->isVisible() && isLent(window) && window->property(hasRole).toBool())
+            holdKeys(window, false);
+    }
+}
+
+// The pointer onto a lent window gives it the keys back; off all of the program's windows (the
+// enter of the next one comes right after this leave), it takes them away.
+void followPointer(QWindow* window, QEvent::Type type) {
+    window->setProperty(pointed, type == QEvent::Enter);
+    if (type == QEvent::Enter && isLent(window))
+        holdKeys(window, true);
+    else if (type == QEvent::Leave)
+        QTimer::singleShot(0, qApp, &keysAfterLeave);
+}
+
 bool anOutputLeft() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     return std::any_of(screens.begin(), screens.end(),
@@ -166,6 +211,8 @@ void LayerWindows::giveRole(QWindow* window) {
     Role* role = Role::get(window);
     window->setProperty(hasRole, true);
     window->setProperty(exposed, false);
+    window->setProperty(pointed, false);
+    window->setProperty(keysHeld, keysWhenShown(window) == Role::KeyboardInteractivityExclusive);
     role->setScope(QString::fromLatin1(surfaceScope));
     role->setScreenConfiguration(Role::ScreenFromQWindow);
     // The closing is handled here: the window stays shown for the program.
@@ -205,6 +252,10 @@ void LayerWindows::follow(QWindow* window, QEvent* event) {
         break;
     case QEvent::Expose:
         reportPlacing(window);
+        break;
+    case QEvent::Enter:
+    case QEvent::Leave:
+        followPointer(window, event->type());
         break;
     default:
         break;
