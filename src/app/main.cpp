@@ -62,9 +62,13 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = answered(line, arguments))
         return *status;
 
-    if (const QString reason = x11::unreachableReason(); !reason.isEmpty()) {
-        std::fprintf(stderr, "tenmado: %s\n", reason.toLocal8Bit().constData());
-        return 1;
+    // A quit where no program runs ends before the toolkit connects, so the screen is asked
+    // here; every other start learns of a missing screen as the toolkit connects.
+    if (line.command == StartCommand::quit) {
+        if (const QString reason = x11::unreachableReason(); !reason.isEmpty()) {
+            std::fprintf(stderr, "tenmado: %s\n", reason.toLocal8Bit().constData());
+            return 1;
+        }
     }
 
     SingleInstance instance(qEnvironmentVariable("DISPLAY"));

@@ -51,19 +51,23 @@ void explainNoPlacement(const Placement& placement);
 // How the program talks to the X server, settled around the making of the application object.
 namespace x11 {
 
-// Before anything else that needs the screen: when the toolkit is going to take the X server
-// and none answers, the line that says so, naming the display; empty otherwise. The toolkit's
-// own way is an abort that blames the installation. Another platform asked for, or a Wayland
+// When the toolkit is going to take the X server and none answers, the line that says so,
+// naming the display; empty otherwise. Asked over a connection of its own. The toolkit's own
+// way is an abort that blames the installation. Another platform asked for, or a Wayland
 // session, is left to the toolkit.
 QString unreachableReason();
 
 // Before the application object connects: every picture goes to the server in the request
 // that draws it, not through shared memory. The bar draws a few hundred bytes a minute, and
 // with shared memory each drawing first waits for the server to let go of the last one: a
-// round trip that wakes the program twice more than the drawing itself.
+// round trip that wakes the program twice more than the drawing itself. And when the toolkit
+// is going to take the X server and cannot connect, the program prints unreachableReason()
+// and ends with status 1 instead of the toolkit's abort; the toolkit's messages until then
+// wait for afterConnecting().
 void beforeConnecting();
 
-// After it: programs started from the launcher get the environment the program was given.
+// After it: programs started from the launcher get the environment the program was given,
+// and the toolkit's messages held while it connected are passed on as they were.
 void afterConnecting();
 
 } // namespace x11
