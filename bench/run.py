@@ -55,6 +55,8 @@ def parse():
     a.add_argument("--long-rounds", type=int, default=2, help="rounds of the memory figure")
     a.add_argument("--exe", help="the program to measure (default: build/tenmado, built)")
     a.add_argument("--launcher-bench", help="the launcher benchmark (default: built)")
+    a.add_argument("--starts-only", action="store_true",
+                   help="only the start rows, on both desktops (a minute or two)")
     a.add_argument("--no-build", action="store_true")
     return a.parse_args()
 
@@ -597,14 +599,20 @@ def start_rows(table, starts, label):
 
 def accessible_starts(rounds):
     """The start rows again on a desktop with a session bus and the accessibility bridge."""
-    desktop = Desktop(WIDTH, HEIGHT, bus=True, screen_in_file=True)
+    return starts_on_desktop(rounds, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                                      "QT_ACCESSIBILITY": "1"})
+
+
+def starts_on_desktop(rounds, env=None):
+    """The start rows on a desktop of their own: a plain one, or with env a session bus and
+    the accessibility bridge."""
+    desktop = Desktop(WIDTH, HEIGHT, bus=bool(env), screen_in_file=True)
     desktop.start()
     watch = None
     try:
-        env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
-        for name in ("NO_AT_BRIDGE",):
-            desktop.env.pop(name, None)
-        desktop.env.update(env)
+        if env:
+            desktop.env.pop("NO_AT_BRIDGE", None)
+            desktop.env.update(env)
         XTest(desktop.display).move(*STILL)
         watch = MapWatch(desktop)
         _, paths = prepare_entries(desktop)
@@ -779,5 +787,18 @@ def main():
     print("    " + in_process[-1][2].strip().replace("\n", "\n    "))
 
 
+def only_starts():
+    print("start-up, %d rounds, then with a session bus and the accessibility bridge ..."
+          % ARGS.starts, file=sys.stderr)
+    table = Table()
+    start_rows(table, starts_on_desktop(ARGS.starts), "")
+    start_rows(table, accessible_starts(ARGS.starts), ", a11y + bus")
+    print()
+    print("Xvfb %dx%d + openbox + trayer; start rows only, %d rounds"
+          % (WIDTH, HEIGHT, ARGS.starts))
+    print()
+    table.print()
+
+
 if __name__ == "__main__":
-    main()
+    only_starts() if ARGS.starts_only else main()
