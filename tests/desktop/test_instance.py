@@ -346,7 +346,9 @@ class OneProgram(DesktopTestCase):
                 self.assertIn(squatted, err)
                 self.assertEqual(self.bars(), [])
 
-        self.start_program(program=program).wait_for_bar()
+        program.start()
+        self.addCleanup(program.stop)
+        program.wait_for_bar()
         wait_until(lambda: "later start" in program.output(), timeout=5, message="the warning")
         # The toolkit has its own word on the runtime folder; the program says one line.
         ours = [line for line in program.output().splitlines() if line.startswith("tenmado:")]
@@ -443,6 +445,15 @@ class CommandLine(DesktopTestCase):
         self.assertTrue(os.path.exists(os.path.join(probe.config_home, "autostart",
                                                     "tenmado.desktop")))
         self.assertEqual(probe.again("--autostart", "off")[0], 0)
+
+    def test_the_toolkits_messages_while_it_connects_are_passed_on(self):
+        # They wait until the connection is made; where it is, none may be lost.
+        program = Tenmado(self.desktop)
+        program.env["QT_LOGGING_RULES"] = "qt.qpa.plugin.debug=true"
+        program.start()
+        self.addCleanup(program.stop)
+        program.wait_for_bar()
+        self.assertIn('Attempting to load Qt platform plugin "xcb"', program.output())
 
     def test_a_login_entry_that_links_to_the_menu_entry_is_replaced_not_written_through(self):
         probe = Tenmado(self.desktop)
