@@ -91,7 +91,6 @@ protected:
         QMessageBox::showEvent(event);
         fitWidth();
         fitHeight();
-        fitTitle();
         for (QAbstractButton* button : buttons())
             button->installEventFilter(this);
         centre();
@@ -147,32 +146,31 @@ private:
     }
     QFontMetrics titleFontMetrics() const { return QFontMetrics(titleFont()); }
 
-    // A box drawing its own title is at least as wide as the title, within the work area.
-    void fitTitle() {
-        if (contentsMargins().top() == 0)
-            return;
-        const int wanted = titleFontMetrics().horizontalAdvance(windowTitle()) + 4 * titlePadding;
-        if (width() < wanted)
-            setFixedWidth(std::min(wanted, m_area.width()));
-    }
-
     // Room for the frame the window manager draws around the box: a title bar and borders.
     int frameRoom() const { return style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8; }
     // The widest a line may be: with the icon and margins the box keeps well inside the screen.
     int textWidth() const { return m_area.width() / 2; }
 
-    // Where the toolkit's work area is one no box fits in, the box, sized to it, gets the
-    // width its icon, text and buttons take instead, as far as the screen has room. Elsewhere
-    // the toolkit's size stands.
-    bool fitWidth() {
+    // The width the box needs beyond the toolkit's own sizing, none where that stands: where
+    // the toolkit's work area is one no box fits in, the width its icon, text and buttons take;
+    // for a box that draws its own title, the title's. As far as the screen has room.
+    int wantedWidth() const {
+        int wanted = 0;
         const QScreen* on = screen();
-        const QRect given = on ? on->availableGeometry() : QRect();
-        if (!on || screen::usableArea(given, on->geometry()) == given)
-            return false;
-        const QLayout* grid = layout();
-        const int wanted = std::min(grid->totalSizeHint().width(), m_area.width());
+        if (on &&
+            screen::usableArea(on->availableGeometry(), on->geometry()) != on->availableGeometry())
+            wanted = layout()->totalSizeHint().width();
+        if (contentsMargins().top() > 0)
+            wanted = std::max(wanted, titleFontMetrics().horizontalAdvance(windowTitle()) +
+                                          4 * titlePadding);
+        return std::min(wanted, m_area.width());
+    }
+
+    bool fitWidth() {
+        const int wanted = wantedWidth();
         if (width() >= wanted)
             return false;
+        const QLayout* grid = layout();
         const int high = grid->hasHeightForWidth() ? grid->totalHeightForWidth(wanted)
                                                    : grid->totalSizeHint().height();
         setFixedSize(wanted, std::max(high, height()));
