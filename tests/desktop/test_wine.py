@@ -60,6 +60,15 @@ def shortcut_to(target, icon=None, index=0, folder=None, arguments=None):
     return header + info + strings
 
 
+def executable(path, text):
+    """Writes a program of the test's own at `path`, its folder made where missing."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb" if isinstance(text, bytes) else "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+    return path
+
+
 def which(name, path=None):
     return shutil.which(name, path=path)
 
@@ -164,10 +173,8 @@ class WineEntries(DesktopTestCase):
         """The name of a desktop entry that opens `kind` by writing down how it was started,
         `field` being how it takes the file (%f, %u)."""
         name = "tenmado-wine-%s.desktop" % kind.replace("/", "-")
-        handler = os.path.join(self.root, name + ".py")
-        with open(handler, "w") as f:
-            f.write(RECORDER % (sys.executable, self.record))
-        os.chmod(handler, 0o755)
+        handler = executable(os.path.join(self.root, name + ".py"),
+                             RECORDER % (sys.executable, self.record))
         entry = os.path.join(self.desktop.env["XDG_DATA_HOME"], "applications", name)
         os.makedirs(os.path.dirname(entry), exist_ok=True)
         with open(entry, "w") as f:
@@ -233,11 +240,9 @@ class WineEntries(DesktopTestCase):
                 f.write(b"MZ")
         # An icon tool that never answers, first on PATH; it notes each start.
         fake_bin = os.path.join(self.root, "hanging bin")
-        os.makedirs(fake_bin)
         started = os.path.join(self.root, "tool-pids")
-        with open(os.path.join(fake_bin, "wrestool"), "w") as f:
-            f.write("#!/bin/sh\necho $$ >> '%s'\nexec sleep 600\n" % started)
-        os.chmod(os.path.join(fake_bin, "wrestool"), 0o755)
+        executable(os.path.join(fake_bin, "wrestool"),
+                   "#!/bin/sh\necho $$ >> '%s'\nexec sleep 600\n" % started)
         panel = self.start_with([(0, "メニュー", "C:\\Links\\menu.lnk"),
                                  (1, "ゼロ", "C:\\Links\\zero.lnk"),
                                  (2, "一", "C:\\Tools\\one.exe"),
@@ -286,12 +291,9 @@ class WineEntries(DesktopTestCase):
                                     index=index))
         # The icon tool times out at first; the real one is found once the fake is gone.
         fake_bin = os.path.join(self.root, "hanging bin")
-        os.makedirs(fake_bin)
-        fake = os.path.join(fake_bin, "wrestool")
         started = os.path.join(self.root, "tool-pids")
-        with open(fake, "w") as f:
-            f.write("#!/bin/sh\necho $$ >> '%s'\nexec sleep 600\n" % started)
-        os.chmod(fake, 0o755)
+        fake = executable(os.path.join(fake_bin, "wrestool"),
+                          "#!/bin/sh\necho $$ >> '%s'\nexec sleep 600\n" % started)
         if not which("wrestool"):
             self.skipTest("no icon tool (Debian: icoutils)")
         panel = self.start_with([(0, "後から", "C:\\Links\\later.lnk"),
@@ -378,10 +380,7 @@ class WineEntries(DesktopTestCase):
     def test_stop_boxes_without_wine_and_for_an_unmapped_letter(self):
         prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c")})
         program = os.path.join(self.root, "drive c", "Tools", "marker.exe")
-        os.makedirs(os.path.dirname(program))
-        with open(program, "wb") as f:
-            f.write(b"MZ")
-        os.chmod(program, 0o755)
+        executable(program, b"MZ")
         no_wine = os.path.join(self.root, "bin without wine")
         os.makedirs(no_wine)
         self.assertIsNone(which("wine", path=no_wine))
@@ -459,10 +458,7 @@ class WineEntries(DesktopTestCase):
     def test_shortcuts_to_linux_files_open_them_and_never_run_them(self):
         prefix = self.drive_prefix({"c": os.path.join(self.root, "drive c"), "z": "/"})
         ran = os.path.join(self.root, "ran")
-        script = os.path.join(self.root, "tool.sh")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\ntouch '%s'\n" % ran)
-        os.chmod(script, 0o755)
+        script = executable(os.path.join(self.root, "tool.sh"), "#!/bin/sh\ntouch '%s'\n" % ran)
         links = os.path.join(self.root, "drive c")
         for name, data in (
                 ("script.lnk", shortcut_to("Z:" + script.replace("/", "\\"))),
@@ -527,12 +523,9 @@ class WineEntries(DesktopTestCase):
         # A Wine of the test's own, with no 32-bit half beside it, that refuses every start as
         # Wine's start does when it finds no way to run a program.
         bin_folder = os.path.join(self.root, "wine64 only", "bin")
-        os.makedirs(bin_folder)
         asked = os.path.join(self.root, "wine asked")
-        wine = os.path.join(bin_folder, "wine")
-        with open(wine, "w") as f:
-            f.write("#!/bin/sh\necho \"$@\" >> '%s'\nexit 1\n" % asked)
-        os.chmod(wine, 0o755)
+        wine = executable(os.path.join(bin_folder, "wine"),
+                          "#!/bin/sh\necho \"$@\" >> '%s'\nexit 1\n" % asked)
         panel = self.start_with([(0, "古い", "C:\\Tools\\OLD32.EXE"),
                                  (1, "時計", "C:\\Tools\\CLOCK.EXE"),
                                  (2, "新しい", "C:\\Tools\\NEW64.EXE")], prefix, path=bin_folder)
@@ -563,11 +556,8 @@ class WineEntries(DesktopTestCase):
                 f.write(data)
         # A Wine of the test's own that writes down what it was asked to run.
         bin_folder = os.path.join(self.root, "bin")
-        os.makedirs(bin_folder)
         asked = os.path.join(self.root, "wine asked")
-        with open(os.path.join(bin_folder, "wine"), "w") as f:
-            f.write("#!/bin/sh\necho \"$@\" >> '%s'\n" % asked)
-        os.chmod(os.path.join(bin_folder, "wine"), 0o755)
+        executable(os.path.join(bin_folder, "wine"), "#!/bin/sh\necho \"$@\" >> '%s'\n" % asked)
         panel = self.start_with([(0, "ヘルプ", "C:\\Tools\\HELP.HLP"),
                                  (1, "ガイド", "C:\\Tools\\GUIDE.CHM"),
                                  (2, "画面", "C:\\Tools\\DESK.CPL"),
